@@ -1,0 +1,81 @@
+// The contract between Lumora's push decoders and their consumer.
+#pragma once
+
+#include "lumora/lumora_api.h"
+#include "platform/crect.h"
+#include "platform/types.h"
+
+class CTWImageDecoder;
+
+// Decoder statuses answered by BeginDecompress, Decompress and EndDecompress.
+enum TWDecodeStatus {
+  TW_DECODE_COMPLETE = 1,  // the image is complete
+  TW_DECODE_ERROR = 2,     // malformed or unsupported data, or out of memory
+  TW_DECODE_MORE = 3,      // all input so far taken; more is wanted
+  TW_DECODE_CORRUPT = 4,   // corrupt compressed data (GIF only)
+};
+
+// Widths and heights above this are refused by every decoder, so that a hostile header cannot ask
+// for an unbounded row buffer. Real images of the supported formats stay far below it.
+constexpr int kTWMaxImageDimension = 1 << 20;
+
+// The consumer's interface. The decoders ignore what the operations do besides returning.
+struct LUMORA_API TWImageCallback {
+  virtual void OnHeader(CTWImageDecoder* pDecoder) = 0;
+  virtual void OnProgress(CTWImageDecoder* pDecoder, int done) = 0;
+
+ protected:
+  ~TWImageCallback() = default;
+};
+
+class LUMORA_API CTWImageDecoder {
+ public:
+  CTWImageDecoder(TWImageCallback* pCallback, ULONG userData)
+      : m_pCallback(pCallback), m_userData(userData) {}
+  virtual ~CTWImageDecoder() {}
+
+  virtual void GetUpdateRect(CRect& rect) = 0;
+  virtual int BeginDecompress() = 0;
+  virtual int Decompress(const void* pData, LONG length) = 0;
+  virtual int EndDecompress() = 0;
+  virtual int GetFormatFactor() = 0;
+
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+  int GetBitsPerPixel() const { return m_bitsPerPixel; }
+  int GetTransparentIndex() const { return m_transparentIndex; }
+  BYTE* GetPalette() const { return m_pPalette; }
+  int GetRowCount() const { return m_rowCount; }
+  int GetStride() const { return m_stride; }
+  BYTE* GetRows() const { return m_pRows; }
+  int GetFirstRow() const { return m_firstRow; }
+  int GetRepeatCount() const { return m_repeatCount; }
+  TWImageCallback* GetCallback() const { return m_pCallback; }
+  void SetCallback(TWImageCallback* pCallback) { m_pCallback = pCallback; }
+  ULONG GetUserData() const { return m_userData; }
+  void SetUserData(ULONG userData) { m_userData = userData; }
+
+  // The fields the consumer reads directly while a callback announces them.
+  int m_width = 0;
+  int m_height = 0;
+  int m_bitsPerPixel = 0;
+  int m_transparentIndex = -1;
+  BYTE* m_pPalette = nullptr;  // byte 0: entries - 1; then blue, green, red per entry
+  int m_rowCount = 1;
+  int m_stride = 0;
+  BYTE* m_pRows = nullptr;
+  int m_firstRow = 0;
+  int m_repeatCount = 1;
+  CRect m_updateRect;
+  TWImageCallback* m_pCallback;
+  ULONG m_userData;
+
+ protected:
+  // The band of lines completed since the previous call; the rectangle is not normalised, so a
+  // bottom-up decoder answers its top below its bottom.
+  void AdvanceUpdateRect(CRect& rect) {
+    m_updateRect.top = m_updateRect.bottom;
+    m_updateRect.bottom = m_firstRow;
+    rect = m_updateRect;
+  }
+};

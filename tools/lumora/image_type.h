@@ -1,0 +1,29 @@
+// Naming and recognising the five image types, and creating the decoder for one.
+#pragma once
+
+#include <cstddef>
+
+#include "lumora/framework/image_decoder.h"
+#include "platform/types.h"
+
+// The image stream's type numbers.
+enum TWImageType {
+  TW_TYPE_UNKNOWN = 0,
+  TW_TYPE_JPEG = 1,
+  TW_TYPE_GIF = 2,
+  TW_TYPE_BMP = 3,
+  TW_TYPE_XBM = 4,
+  TW_TYPE_TIFF = 5,
+};
+
+// A MIME type (any letter case) or a type number 1 to 5; TW_TYPE_UNKNOWN for anything else.
+int ParseImageType(const char* text);
+
+// The type from the data's first bytes, else from the file name's extension.
+int SniffImageType(const BYTE* data, size_t length, const char* path);
+
+// The MIME type of a type number, "" for an unknown one.
+const char* ImageTypeName(int type);
+
+// A new decoder for the type (null when the type has none yet); the caller owns it.
+CTWImageDecoder* CreateDecoderForType(int type, TWImageCallback* pCallback);

@@ -1,0 +1,35 @@
+// lumora: the command-line face of the graphics library.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/lumora/trace_command.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: lumora COMMAND [options] FILE\n"
+    "commands:\n"
+    "  trace [--block N] [--type MIME-or-number] FILE   print every decoder report\n";
+
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"trace", RunTraceCommand},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const Command& command : kCommands) {
+    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+  }
+  std::fprintf(stderr, "lumora: unknown command '%s'\n%s", argv[1], kUsage);
+  return 2;
+}

@@ -1,0 +1,30 @@
+// Options of the form "--name VALUE" or "--name=VALUE", flags "--name", and positional arguments.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class COptionParser {
+ public:
+  // `valued` names the options that take a value, `flags` those that do not.
+  COptionParser(std::set<std::string> valued, std::set<std::string> flags)
+      : m_valued(std::move(valued)), m_flags(std::move(flags)) {}
+
+  // Answers false with a one-line reason for an unknown option or a missing value.
+  bool Parse(int argc, char** argv, std::string& error);
+
+  bool Has(const std::string& name) const { return m_values.count(name) != 0; }
+  std::string Value(const std::string& name, const std::string& fallback = "") const;
+  const std::vector<std::string>& Positional() const { return m_positional; }
+
+ private:
+  std::set<std::string> m_valued;
+  std::set<std::string> m_flags;
+  std::map<std::string, std::string> m_values;
+  std::vector<std::string> m_positional;
+};
+
+// Parses a whole positive decimal no larger than `max`.
+bool ParsePositive(const std::string& text, long max, long& value);

@@ -1,0 +1,4 @@
+// `lumora trace [--block N] [--type MIME-or-number] FILE`
+#pragma once
+
+int RunTraceCommand(int argc, char** argv);
