@@ -83,3 +83,12 @@ typedef HICON HCURSOR;
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
 static_assert(sizeof(BYTE) == 1 && sizeof(WORD) == 2 && sizeof(DWORD) == 4 && sizeof(LONG) == 4);
+
+// Dialog and message box answers.
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
