@@ -59,10 +59,11 @@ void AddFilters(GtkFileChooser* chooser, const char* filter) {
 
 }  // namespace
 
-bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR filter, LPCSTR initialName,
-                       bool bOverwritePrompt, std::string* pPath) {
+bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR title, LPCSTR filter,
+                       LPCSTR initialName, LPCSTR initialDir, bool bOverwritePrompt,
+                       std::string* pPath) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      bOpen ? "Open" : "Save As", pOwner,
+      title && *title ? title : (bOpen ? "Open" : "Save As"), pOwner,
       bOpen ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
       GTK_RESPONSE_CANCEL, bOpen ? "_Open" : "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -78,6 +79,7 @@ bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR filter, LPCSTR init
     if (backslash && backslash + 1 > name) name = backslash + 1;
     if (!bOpen) gtk_file_chooser_set_current_name(chooser, name);
   }
+  if (initialDir && *initialDir) gtk_file_chooser_set_current_folder(chooser, initialDir);
   if (!bOpen)
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, bOverwritePrompt ? TRUE : FALSE);
   bool chosen = false;

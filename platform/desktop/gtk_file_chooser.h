@@ -9,5 +9,6 @@
 #include "platform/types.h"
 
 // True with the chosen full path in *pPath; false when the user cancelled.
-bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR filter, LPCSTR initialName,
-                       bool bOverwritePrompt, std::string* pPath);
+bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR title, LPCSTR filter,
+                       LPCSTR initialName, LPCSTR initialDir, bool bOverwritePrompt,
+                       std::string* pPath);
