@@ -160,15 +160,24 @@ void CGtkDialogWindow::Build() {
     else
       m_widgets[-1000 - i] = widget;  // still synced by position
   }
-  // The controls inherit the dialog font from the window.
+  // The dialog font for every control, and no more padding than a control of the template's
+  // size leaves room for.
   char* family = g_strdup(pango_font_description_get_family(font));
-  char* css = g_strdup_printf("* { font-family: \"%s\"; font-size: %dpt; }", family,
-                              pango_font_description_get_size(font) / PANGO_SCALE);
+  char* css = g_strdup_printf(
+      "* { font-family: \"%s\"; font-size: %dpt; }"
+      " button { min-height: 0; min-width: 0; padding: 0 4px; }"
+      " entry { min-height: 0; padding: 0 3px; }",
+      family, pango_font_description_get_size(font) / PANGO_SCALE);
   GtkCssProvider* provider = gtk_css_provider_new();
-  if (gtk_css_provider_load_from_data(provider, css, -1, nullptr))
+  if (gtk_css_provider_load_from_data(provider, css, -1, nullptr)) {
     gtk_style_context_add_provider(gtk_widget_get_style_context(m_pWindow),
                                    GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    for (auto& [key, widget] : m_widgets)
+      gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                     GTK_STYLE_PROVIDER(provider),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   g_object_unref(provider);
   g_free(css);
   g_free(family);
