@@ -14,6 +14,7 @@
 #include "mail/twcrypn/entry_name.h"
 #include "mail/twcrypn/safe_file_writer.h"
 #include "mail/twcrypn/twcrypn_errors.h"
+#include "mail/twcrypn/winzip_aes_reader.h"
 
 namespace {
 
@@ -149,55 +150,184 @@ int CZipUnpacker::FindInnerFile(uint64_t maxSize) {
     if (m_nEncryption != ZIP_EM_NONE && !zip_encryption_method_supported(m_nEncryption, 0)) {
       return TWCRYPN_ERR_UNSUPPORTED_ENCRYPTION;
     }
-    zip_int32_t method = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : ZIP_CM_STORE;
-    if (!zip_compression_method_supported(method, 0)) return TWCRYPN_ERR_UNSUPPORTED_COMPRESSION;
+    m_nCompressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    m_nMethod = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : ZIP_CM_STORE;
+    if (!zip_compression_method_supported(m_nMethod, 0)) return TWCRYPN_ERR_UNSUPPORTED_COMPRESSION;
     if (m_nDeclaredSize > maxSize) return TWCRYPN_ERR_TOO_LARGE;
     return TWMPM_RESULT_SUCCESS;
   }
   return TWCRYPN_ERR_NO_FILE;
 }
 
+// Where unpacked bytes go: checked against the declared size before they are written, and
+// summed into a CRC-32.
+class COutputSink {
+ public:
+  COutputSink(CSafeFileWriter& writer, zip_uint64_t declaredSize)
+      : m_writer(writer), m_nDeclared(declaredSize) {}
+  int Put(const void* data, size_t size) {
+    // Checked before writing: a bomb never puts more than its declared size on disk.
+    if (size > m_nDeclared - m_nTotal) return TWCRYPN_ERR_SIZE_MISMATCH;
+    m_nTotal += size;
+    m_crc = crc32(m_crc, static_cast<const Bytef*>(data), static_cast<uInt>(size));
+    return m_writer.Write(data, size) ? int{TWMPM_RESULT_SUCCESS} : int{TWCRYPN_ERR_CANNOT_WRITE};
+  }
+  zip_uint64_t Total() const { return m_nTotal; }
+  uint32_t Crc() const { return static_cast<uint32_t>(m_crc); }
+
+ private:
+  CSafeFileWriter& m_writer;
+  zip_uint64_t m_nDeclared;
+  zip_uint64_t m_nTotal = 0;
+  uLong m_crc = crc32(0L, Z_NULL, 0);
+};
+
+namespace {
+
+int AesKeyBits(zip_uint16_t method) {
+  switch (method) {
+    case ZIP_EM_AES_128:
+      return 128;
+    case ZIP_EM_AES_192:
+      return 192;
+    case ZIP_EM_AES_256:
+      return 256;
+    default:
+      return 0;
+  }
+}
+
+// Reads exactly `size` bytes unless the entry ends first; answers the count or -1.
+zip_int64_t ReadFully(zip_file_t* entry, uint8_t* data, zip_uint64_t size) {
+  zip_uint64_t done = 0;
+  while (done < size) {
+    zip_int64_t got = zip_fread(entry, data + done, size - done);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<zip_uint64_t>(got);
+  }
+  return static_cast<zip_int64_t>(done);
+}
+
+}  // namespace
+
+int CZipUnpacker::CopyThroughLibzip(zip_file_t* entry, COutputSink& sink, char* chunk) {
+  for (;;) {
+    zip_int64_t got = zip_fread(entry, chunk, kChunkSize);
+    if (got < 0) return MapReadError(zip_error_code_zip(zip_file_get_error(entry)));
+    if (got == 0) return TWMPM_RESULT_SUCCESS;
+    int status = sink.Put(chunk, static_cast<size_t>(got));
+    if (status != TWMPM_RESULT_SUCCESS) return status;
+  }
+}
+
+int CZipUnpacker::CopyWinZipAes(zip_file_t* raw, const char* password, COutputSink& sink,
+                                char* chunk) {
+  int keyBits = AesKeyBits(m_nEncryption);
+  size_t saltSize = CWinZipAesDecryptor::SaltSize(keyBits);
+  size_t overhead = saltSize + CWinZipAesDecryptor::kVerifierSize + CWinZipAesDecryptor::kMacSize;
+  if (m_nCompressedSize < overhead) return TWCRYPN_ERR_DAMAGED;
+  uint8_t header[16 + CWinZipAesDecryptor::kVerifierSize];
+  zip_uint64_t headerSize = saltSize + CWinZipAesDecryptor::kVerifierSize;
+  if (ReadFully(raw, header, headerSize) != static_cast<zip_int64_t>(headerSize)) {
+    return TWCRYPN_ERR_DAMAGED;
+  }
+  CWinZipAesDecryptor decryptor;
+  switch (decryptor.Begin(password, keyBits, header, header + saltSize)) {
+    case CWinZipAesDecryptor::kOk:
+      break;
+    case CWinZipAesDecryptor::kWrongPassword:
+      return TWCRYPN_ERR_WRONG_PASSWORD;
+    default:
+      return TWCRYPN_ERR_NO_MEMORY;
+  }
+
+  bool deflated = m_nMethod == ZIP_CM_DEFLATE;
+  z_stream inflater{};
+  if (deflated && inflateInit2(&inflater, -MAX_WBITS) != Z_OK) return TWCRYPN_ERR_NO_MEMORY;
+  std::unique_ptr<char[]> plain(deflated ? new (std::nothrow) char[kChunkSize] : nullptr);
+  int status = deflated && !plain ? int{TWCRYPN_ERR_NO_MEMORY} : int{TWMPM_RESULT_SUCCESS};
+  bool streamEnded = !deflated;
+  zip_uint64_t left = m_nCompressedSize - overhead;
+  while (status == TWMPM_RESULT_SUCCESS && left > 0) {
+    zip_uint64_t want = left < kChunkSize ? left : kChunkSize;
+    zip_int64_t got = ReadFully(raw, reinterpret_cast<uint8_t*>(chunk), want);
+    if (got != static_cast<zip_int64_t>(want)) {
+      status = got < 0 ? MapReadError(zip_error_code_zip(zip_file_get_error(raw)))
+                       : int{TWCRYPN_ERR_DAMAGED};
+      break;
+    }
+    left -= want;
+    if (!decryptor.Decrypt(reinterpret_cast<uint8_t*>(chunk), want)) {
+      status = TWCRYPN_ERR_NO_MEMORY;
+      break;
+    }
+    if (!deflated) {
+      status = sink.Put(chunk, want);
+      continue;
+    }
+    if (streamEnded) continue;  // bytes after the end of the deflate stream are not data
+    inflater.next_in = reinterpret_cast<Bytef*>(chunk);
+    inflater.avail_in = static_cast<uInt>(want);
+    // Output may be pending while the buffer comes back full (the zlib usage pattern).
+    do {
+      inflater.next_out = reinterpret_cast<Bytef*>(plain.get());
+      inflater.avail_out = static_cast<uInt>(kChunkSize);
+      int z = inflate(&inflater, Z_NO_FLUSH);
+      if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) {
+        status = TWCRYPN_ERR_DAMAGED;
+        break;
+      }
+      size_t produced = kChunkSize - inflater.avail_out;
+      if (produced > 0) status = sink.Put(plain.get(), produced);
+      if (z == Z_STREAM_END) streamEnded = true;
+    } while (status == TWMPM_RESULT_SUCCESS && !streamEnded && inflater.avail_out == 0);
+  }
+  if (deflated) inflateEnd(&inflater);
+  if (status != TWMPM_RESULT_SUCCESS) return status;
+  if (!streamEnded) return TWCRYPN_ERR_DAMAGED;
+  uint8_t mac[CWinZipAesDecryptor::kMacSize];
+  if (ReadFully(raw, mac, sizeof mac) != static_cast<zip_int64_t>(sizeof mac)) {
+    return TWCRYPN_ERR_DAMAGED;
+  }
+  // The authentication code covers the stored bytes: a mismatch is damage (or tampering).
+  return decryptor.Finish(mac) ? int{TWMPM_RESULT_SUCCESS} : int{TWCRYPN_ERR_CHECKSUM};
+}
+
 int CZipUnpacker::ExtractTo(const std::string& destination, const char* password, uint64_t maxSize,
                             unsigned mode, bool bApplyUmask) {
   if (!m_pArchive || m_strInnerName.empty()) return TWCRYPN_ERR_BAD_CALL;
   if (m_nDeclaredSize > maxSize) return TWCRYPN_ERR_TOO_LARGE;
-  zip_file_t* entry =
-      zip_fopen_index_encrypted(m_pArchive, m_nIndex, 0, IsEncrypted() ? password : nullptr);
+  bool aes = AesKeyBits(m_nEncryption) != 0;
+  // AE-2 entries store a zero CRC, which this libzip checks anyway; those are decrypted here.
+  bool ownAes = aes && m_nDeclaredCrc == 0;
+  if (ownAes && m_nMethod != ZIP_CM_STORE && m_nMethod != ZIP_CM_DEFLATE) {
+    return TWCRYPN_ERR_UNSUPPORTED_COMPRESSION;
+  }
+  zip_file_t* entry = ownAes ? zip_fopen_index(m_pArchive, m_nIndex, ZIP_FL_ENCRYPTED)
+                             : zip_fopen_index_encrypted(m_pArchive, m_nIndex, 0,
+                                                         IsEncrypted() ? password : nullptr);
   if (!entry) return MapReadError(zip_error_code_zip(zip_get_error(m_pArchive)));
 
   std::unique_ptr<char[]> chunk(new (std::nothrow) char[kChunkSize]);
   CSafeFileWriter writer;
+  COutputSink sink(writer, m_nDeclaredSize);
   int result = TWMPM_RESULT_SUCCESS;
   if (!chunk) {
     result = TWCRYPN_ERR_NO_MEMORY;
   } else if (!writer.Begin(destination, mode, bApplyUmask)) {
     result = TWCRYPN_ERR_CANNOT_WRITE;
-  }
-  uLong crc = crc32(0L, Z_NULL, 0);
-  zip_uint64_t total = 0;
-  while (result == TWMPM_RESULT_SUCCESS) {
-    zip_int64_t got = zip_fread(entry, chunk.get(), kChunkSize);
-    if (got < 0) {
-      result = MapReadError(zip_error_code_zip(zip_file_get_error(entry)));
-      break;
-    }
-    if (got == 0) break;
-    zip_uint64_t size = static_cast<zip_uint64_t>(got);
-    // Checked before writing: a bomb never puts more than its declared size on disk.
-    if (total + size > m_nDeclaredSize) {
-      result = TWCRYPN_ERR_SIZE_MISMATCH;
-      break;
-    }
-    total += size;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.get()), static_cast<uInt>(size));
-    if (!writer.Write(chunk.get(), size)) result = TWCRYPN_ERR_CANNOT_WRITE;
+  } else if (ownAes) {
+    result = CopyWinZipAes(entry, password, sink, chunk.get());
+  } else {
+    result = CopyThroughLibzip(entry, sink, chunk.get());
   }
   zip_fclose(entry);
-  if (result == TWMPM_RESULT_SUCCESS && total != m_nDeclaredSize) result = TWCRYPN_ERR_DAMAGED;
-  // WinZip AE-2 entries store no CRC (zero); their data is authenticated by libzip instead.
-  bool checkCrc = m_bHasCrc && !(m_nDeclaredCrc == 0 && m_nEncryption >= ZIP_EM_AES_128 &&
-                                 m_nEncryption <= ZIP_EM_AES_256);
-  if (result == TWMPM_RESULT_SUCCESS && checkCrc && crc != m_nDeclaredCrc) {
+  if (result == TWMPM_RESULT_SUCCESS && sink.Total() != m_nDeclaredSize) {
+    result = TWCRYPN_ERR_DAMAGED;
+  }
+  bool checkCrc = m_bHasCrc && !ownAes;
+  if (result == TWMPM_RESULT_SUCCESS && checkCrc && sink.Crc() != m_nDeclaredCrc) {
     result = m_nEncryption == ZIP_EM_TRAD_PKWARE ? TWCRYPN_ERR_PASSWORD_OR_DAMAGED
                                                  : TWCRYPN_ERR_CHECKSUM;
   }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class COutputSink;
+
 class CZipUnpacker {
  public:
   CZipUnpacker() = default;
@@ -31,10 +33,14 @@ class CZipUnpacker {
  private:
   int MapOpenError(int zipError, int fd) const;
   int MapReadError(int zipError) const;
+  int CopyThroughLibzip(zip_file_t* entry, COutputSink& sink, char* chunk);
+  int CopyWinZipAes(zip_file_t* raw, const char* password, COutputSink& sink, char* chunk);
 
   zip_t* m_pArchive = nullptr;
   zip_uint64_t m_nIndex = 0;
   zip_uint64_t m_nDeclaredSize = 0;
+  zip_uint64_t m_nCompressedSize = 0;
+  zip_int32_t m_nMethod = ZIP_CM_STORE;
   uint32_t m_nDeclaredCrc = 0;
   bool m_bHasCrc = false;
   zip_uint16_t m_nEncryption = ZIP_EM_NONE;

@@ -18,6 +18,7 @@ struct TestZipEntry {
   std::optional<uint32_t> declaredSize;            // default: data.size()
   std::optional<uint32_t> declaredCrc;             // default: the data's CRC-32
   uint16_t method = 0xFFFF;                        // default: 0 or 8 from `deflate`
+  uint16_t flags = 0;                              // general purpose bits (11: UTF-8 name)
 };
 
 std::vector<BYTE> BuildTestZip(const std::vector<TestZipEntry>& entries);
