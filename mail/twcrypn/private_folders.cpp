@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/kernel/temp_file.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ bool RemoveFolderContents(int fd) {
 }  // namespace
 
 std::string TWCrypnTempFolder() {
-  const char* env = std::getenv("TMPDIR");
-  std::string folder = env && env[0] == '/' ? env : "/tmp";
+  char buffer[4096];
+  DWORD length = GetTempPath(sizeof buffer, buffer);
+  std::string folder = length > 0 && length < sizeof buffer ? buffer : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }

@@ -41,5 +41,5 @@ class CPrivateFolders {
   std::vector<Folder> m_folders;
 };
 
-// The temporary folder: $TMPDIR when it names an absolute path, else /tmp; no trailing slash.
+// The platform's temporary folder (GetTempPath), without its trailing slash.
 std::string TWCrypnTempFolder();
