@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +48,16 @@ std::vector<std::string> ListTree(const std::string& folder) {
 }
 
 std::vector<BYTE> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<BYTE> bytes;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    BYTE chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    std::fclose(file);
+  }
+  return bytes;
 }
 
 std::vector<BYTE> SampleBytes(size_t size, unsigned seed) {
