@@ -58,3 +58,66 @@ inline COLORREF ExpectedScreenColour(const std::string& name, COLORREF c) {
   if (name == "8") return ExpectedPaletteColour(g_systemPalette256, 256, c);
   return ExpectedPaletteColour(g_systemPalette16, 16, c);
 }
+
+// A memory context with a bitmap of the screen's format selected, freed at the end of the scope.
+class ScreenBitmap {
+ public:
+  ScreenBitmap(int width, int height) {
+    HDC screen = CreateCompatibleDC(nullptr);
+    m_dc = CreateCompatibleDC(screen);
+    DeleteDC(screen);
+    m_bitmap = CreateBitmap(width, height, UINT(ScreenPlanes()), UINT(ScreenBits()), nullptr);
+    if (m_bitmap) SelectObject(m_dc, m_bitmap);
+  }
+  ScreenBitmap(HBITMAP bitmap) : m_bitmap(bitmap) {
+    m_dc = CreateCompatibleDC(nullptr);
+    if (m_bitmap) SelectObject(m_dc, m_bitmap);
+  }
+  ~ScreenBitmap() {
+    DeleteDC(m_dc);
+    if (m_bitmap) DeleteObject(m_bitmap);
+  }
+  ScreenBitmap(const ScreenBitmap&) = delete;
+  ScreenBitmap& operator=(const ScreenBitmap&) = delete;
+
+  HDC dc() const { return m_dc; }
+  HBITMAP bitmap() const { return m_bitmap; }
+  std::vector<BYTE> Bits() const {
+    BITMAP bm{};
+    GetObject(m_bitmap, sizeof bm, &bm);
+    std::vector<BYTE> bytes(size_t(bm.bmWidthBytes) * bm.bmHeight * bm.bmPlanes);
+    GetBitmapBits(m_bitmap, LONG(bytes.size()), bytes.data());
+    return bytes;
+  }
+  void SetBits(const std::vector<BYTE>& bytes) {
+    SetBitmapBits(m_bitmap, DWORD(bytes.size()), bytes.data());
+  }
+
+  static int ScreenBits() {
+    HDC dc = CreateCompatibleDC(nullptr);
+    int bits = GetDeviceCaps(dc, BITSPIXEL);
+    DeleteDC(dc);
+    return bits;
+  }
+  static int ScreenPlanes() {
+    HDC dc = CreateCompatibleDC(nullptr);
+    int planes = GetDeviceCaps(dc, PLANES);
+    DeleteDC(dc);
+    return planes;
+  }
+
+ private:
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+};
+
+// Deterministic bytes for raw-bit tests.
+inline std::vector<BYTE> PatternBytes(size_t n, unsigned seed) {
+  std::vector<BYTE> v(n);
+  unsigned x = seed * 2654435761u + 1;
+  for (BYTE& b : v) {
+    x = x * 1103515245u + 12345u;
+    b = BYTE(x >> 16);
+  }
+  return v;
+}
