@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -16,9 +17,12 @@
 
 #include "platform/desktop/gio_desktop_shell.h"
 #include "platform/desktop/gtk_session.h"
+#include "platform/desktop/wnd_surface_window.h"
+#include "platform/gdi/screen.h"
 #include "platform/shell/icon.h"
 #include "platform/user/dialog_resources.h"
 #include "platform/user/window_styles.h"
+#include "platform/user/wnd.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -251,6 +255,69 @@ TEST_F(GtkUiBackendTest, SaveChooserStartsWithTheNameAndFolder) {
   EXPECT_EQ(m_backend.ShowFileDialog(open, path), IDCANCEL);
   EXPECT_EQ(cancel.Finish(), 0);
   rmdir(dir.c_str());
+}
+
+// The colour at (x, y) of a screenshot, as "R,G,B".
+std::string PixelAt(const std::string& shot, int x, int y) {
+  CommandResult run = RunCommand("convert " + ShellQuote(shot) + " -crop 1x1+" + std::to_string(x) +
+                                 "+" + std::to_string(y) + " -depth 8 txt:- | tail -n1");
+  size_t open = run.output.find('(');
+  size_t close = run.output.find(')', open);
+  if (open == std::string::npos || close == std::string::npos) return run.output;
+  std::string rgb = run.output.substr(open + 1, close - open - 1);
+  rgb.erase(std::remove(rgb.begin(), rgb.end(), ' '), rgb.end());
+  return rgb;
+}
+
+TEST_F(GtkUiBackendTest, WindowSurfaceIsShownAndFollowsItsChanges) {
+  struct ScreenCase {
+    ScreenFormat format;
+    const char* name;
+  };
+  // A palette screen goes through the same read-back as a true-colour one.
+  for (const ScreenCase& c :
+       {ScreenCase{ScreenFormat::Bits32, "32"}, ScreenCase{ScreenFormat::Bits8, "8"}}) {
+    SetScreenFormat(c.format);
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateOffscreen(120, 80));
+    CDC* dc = wnd.GetDC();
+    dc->FillSolidRect(0, 0, 60, 80, RGB(255, 0, 0));
+    wnd.ReleaseDC(dc);
+    std::string title = std::string("Surface ") + c.name;
+    CWndSurfaceWindow view;
+    ASSERT_TRUE(view.Show(&wnd, title.c_str()));
+    std::string first = ArtefactDir() + "/surface-" + c.name + "-first.png";
+    std::string second = ArtefactDir() + "/surface-" + c.name + "-second.png";
+    std::string geometry = ArtefactDir() + "/surface-geometry.txt";
+    // The person looks, the program paints more, the person looks again.
+    CPerson look("w=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
+                 "$' | head -n1)\n"
+                 "xdotool getwindowgeometry --shell \"$w\" > " +
+                 ShellQuote(geometry) +
+                 "\n"
+                 "sleep 0.3\nimport -window root " +
+                 ShellQuote(first) + "\n");
+    while (waitpid(-1, nullptr, WNOHANG) == 0 && view.Pump()) g_usleep(10000);
+    dc = wnd.GetDC();
+    dc->FillSolidRect(60, 0, 60, 80, RGB(0, 0, 255));
+    wnd.ReleaseDC(dc);
+    for (int i = 0; i < 30; ++i) {
+      view.Pump();
+      g_usleep(10000);
+    }
+    RunCommand("import -window root " + ShellQuote(second));
+    std::string where = ReadTextFile(geometry);
+    std::smatch x, y;
+    ASSERT_TRUE(std::regex_search(where, x, std::regex("X=([0-9]+)")) &&
+                std::regex_search(where, y, std::regex("Y=([0-9]+)")))
+        << where;
+    int left = std::stoi(x[1]), top = std::stoi(y[1]);
+    EXPECT_EQ(PixelAt(first, left + 10, top + 10), "255,0,0") << c.name;
+    EXPECT_EQ(PixelAt(first, left + 100, top + 10), "255,255,255") << c.name;  // still white
+    EXPECT_EQ(PixelAt(second, left + 10, top + 70), "255,0,0") << c.name;
+    EXPECT_EQ(PixelAt(second, left + 100, top + 70), "0,0,255") << c.name;
+  }
+  SetScreenFormat(ScreenFormat::Bits32);
 }
 
 }  // namespace
