@@ -157,6 +157,28 @@ TEST_F(UbxRunTest, OpenLaunchesTheAssociatedProgramWaitsAndDeletesTheFile) {
   EXPECT_TRUE(m_box.PrivateFiles().empty());
 }
 
+TEST_F(UbxRunTest, WithoutAnAssociationTheDesktopsDefaultApplicationOpensAndIsWaitedFor) {
+  // The sandbox's own desktop: the recorder is the default application for plain text.
+  mkdir(m_box.Path("xdg-data/applications").c_str(), 0700);
+  std::ofstream(m_box.Path("xdg-data/applications/ubx-test-recorder.desktop"))
+      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << m_box.Recorder()
+      << " %f\nMimeType=text/plain;\n";
+  std::ofstream(m_box.Path("xdg-config/mimeapps.list"))
+      << "[Default Applications]\ntext/plain=ubx-test-recorder.desktop\n";
+  std::string archive = m_box.MakeArchive("a.zip", "", "minutes.txt", "agenda");
+  UbxRunResult run = m_box.Run({archive}, {"button 1002"});
+  ASSERT_EQ(run.exitStatus, 0) << Describe(run);
+  ASSERT_EQ(run.log.size(), 1u) << Describe(run);
+  auto record = ReadRecord(m_box.RecordPath());
+  ASSERT_FALSE(record.empty()) << Describe(run);
+  std::string opened = record["arg1"];
+  EXPECT_EQ(opened.substr(opened.size() - 12), "/minutes.txt");
+  EXPECT_EQ(record["content"], "agenda");
+  EXPECT_NE(kill(std::stoi(record["pid"]), 0), 0);
+  EXPECT_FALSE(FileExists(opened));
+  EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
 TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
   m_box.Associate(".EXE", m_box.Recorder() + " %1");
   m_box.Associate(".sh", m_box.Recorder() + " %1");
