@@ -2,6 +2,6 @@
 // and icons, always; the GTK UI backend unless TARNWICK_UI_SCRIPT asks for scripted answers.
 #pragma once
 
-// False when the GTK backend was wanted but no display could be opened (the scripted backend
-// then stays in place, and a prompt ends the program as it does without a script).
-bool InstallDesktopBackend();
+// GTK itself starts at the first question, so that a run that asks nothing (ubx -register) needs
+// no display; without one, questions are answered as cancelled after a line on standard error.
+void InstallDesktopBackend();

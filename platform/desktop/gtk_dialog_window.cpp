@@ -297,8 +297,14 @@ void CGtkDialogWindow::OnEntryChanged(GtkEditable* editable, gpointer self) {
 void CGtkDialogWindow::LogShown() {
   const char* logPath = getenv("TARNWICK_UI_LOG");
   if (!logPath || !*logPath) return;
-  // Let GTK lay the window out before asking where things are.
-  for (int i = 0; i < 50 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+  // Let GTK map and lay the window out before asking where things are (for two seconds at most).
+  gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  while (g_get_monotonic_time() < deadline) {
+    GtkAllocation fixed;
+    gtk_widget_get_allocation(m_pFixed, &fixed);
+    if (gtk_widget_get_mapped(m_pWindow) && fixed.width > 1 && !gtk_events_pending()) break;
+    if (!gtk_main_iteration_do(FALSE)) g_usleep(2000);
+  }
   std::string line = "{\"backend\":\"gtk\",\"kind\":\"dialog\",\"caption\":" +
                      JsonText(gtk_window_get_title(GTK_WINDOW(m_pWindow))) + ",\"controls\":[";
   bool first = true;

@@ -5,4 +5,6 @@ command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run not installed: skipped";
 export GSETTINGS_BACKEND=memory
 # Under LeakSanitizer, what GTK's own libraries keep until exit is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-desktop.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-exec xvfb-run -a -s "-screen 0 800x600x24" "$@"
+# The search for a free display starts at a number of our own, so that runs started at the same
+# moment (two builds testing at once) do not both take the first free one.
+exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 800x600x24" "$@"

@@ -84,6 +84,20 @@ TEST_F(UbxRunTest, RegisterOnlyWhenItIsTheWholeCommandLine) {
   }
 }
 
+TEST_F(UbxRunTest, WithoutDisplayOrScriptQuestionsAreCancelledAfterOneLine) {
+  std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "hello");
+  m_box.SetEnv("TARNWICK_UI_SCRIPT=");  // the real desktop, which is not there
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {archive}}) {
+    UbxRunResult run = m_box.Run(arguments, {});
+    EXPECT_EQ(run.exitStatus, 0) << Describe(run);
+    EXPECT_NE(run.errors.find("cannot open the display"), std::string::npos) << run.errors;
+  }
+  EXPECT_TRUE(m_box.PrivateFiles().empty());
+  UbxRunResult run = m_box.Run({"-register"}, {});
+  EXPECT_EQ(run.errors, "");  // a run that asks nothing needs no display
+  EXPECT_EQ(m_box.QueryRegistry(".ubx"), "ubxfile");
+}
+
 TEST_F(UbxRunTest, NoArgumentAsksForAFileAndCancelEndsSilently) {
   UbxRunResult run = m_box.Run({}, {"cancel"});
   ASSERT_EQ(run.exitStatus, 0) << Describe(run);
