@@ -120,6 +120,8 @@ TEST_F(TwCrypnModuleTest, UnpacksArchivesOfOtherToolsToTheSameBytes) {
   const ToolCase cases[] = {
       {"zip deflate", "zip", "zip -q -j %A %F", std::nullopt, ZIP_CM_DEFLATE, 20 << 20},
       {"zip stored", "zip", "zip -q -j -0 %A %F", std::nullopt, ZIP_CM_STORE, 1000},
+      {"zip streamed (data descriptor)", "zip", "zip -q -j - %F | cat >%A", std::nullopt,
+       ZIP_CM_DEFLATE, 100000},
       {"zip traditional encryption", "zip", "zip -q -j -P s3cret %A %F", "s3cret", ZIP_CM_DEFLATE,
        70000},
       {"7-Zip AES-256", "7z", "7z a -tzip -mem=AES256 -ps3cret %A %F", "s3cret", ZIP_CM_DEFLATE,
@@ -144,7 +146,7 @@ TEST_F(TwCrypnModuleTest, UnpacksArchivesOfOtherToolsToTheSameBytes) {
     WriteBytes(file, bytes);
     std::string archive = Path("from-tool.zip");
     unlink(archive.c_str());
-    ASSERT_EQ(RunCommand(Expand(c.command, archive, file) + " >/dev/null").exitStatus, 0);
+    ASSERT_EQ(RunCommand("(" + Expand(c.command, archive, file) + ") >/dev/null").exitStatus, 0);
 
     std::string name;
     if (!Supported(c.method)) {
@@ -378,10 +380,14 @@ TEST_F(TwCrypnModuleTest, HostileArchivesFailWithTheirErrorAndLeaveNothing) {
   badDeflate.declaredSize = 100;
   TestZipEntry imploded = FileEntry("old.txt", "imploded data");
   imploded.method = ZIP_CM_IMPLODE;
+  TestZipEntry storedLie = FileEntry("short.txt", std::string(5000, 's'));
+  storedLie.declaredSize = 10;
   std::vector<BYTE> big = BuildTestZip({FileEntry("big.txt", std::string(200000, 'b'))});
 
   std::vector<HostileCase> cases = {
       {"zip bomb (more data than declared)", BuildTestZip({bomb}), TWMPM_RESULT_SUCCESS,
+       TWCRYPN_ERR_SIZE_MISMATCH},
+      {"stored entry longer than declared", BuildTestZip({storedLie}), TWMPM_RESULT_SUCCESS,
        TWCRYPN_ERR_SIZE_MISMATCH},
       {"CRC mismatch", BuildTestZip({badCrc}), TWMPM_RESULT_SUCCESS, TWCRYPN_ERR_CHECKSUM},
       {"corrupt deflate data", BuildTestZip({badDeflate}), TWMPM_RESULT_SUCCESS,
