@@ -2,6 +2,7 @@
 // source: archives from zip and 7-Zip, the module's own archives, and hostile archives.
 #include "mail/twcrypn/twcrypn_module.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -517,6 +518,20 @@ TEST_F(TwCrypnModuleTest, MalformedCallsAreRefused) {
             TWCRYPN_ERR_CANNOT_OPEN);
   EXPECT_EQ(Call(TWMPM_OP_UNPACK, OutFolder(), &result, nullptr, TWMPM_FLAG_NAME_ONLY),
             TWCRYPN_ERR_NOT_ARCHIVE);
+}
+
+TEST_F(TwCrypnModuleTest, InitialisingRemovesFoldersOfEarlierRuns) {
+  std::string left = TempFolder() + "/twcrypn-Ab12Cd";
+  ASSERT_EQ(mkdir(left.c_str(), 0700), 0);
+  WriteBytes(left + "/opened.pdf", BytesOf("%PDF"));
+  struct timespec old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
+  std::string recent = TempFolder() + "/twcrypn-Ef34Gh";
+  ASSERT_EQ(mkdir(recent.c_str(), 0700), 0);
+  CScriptedPasswords none;
+  CTwCrypnModule module(&none, TempFolder());
+  EXPECT_EQ(module.Initialize(), 1);
+  EXPECT_EQ(ListTree(TempFolder()), std::vector<std::string>{"twcrypn-Ef34Gh"});
 }
 
 TEST(TwCrypnErrorText, EveryCodeHasItsOwnSentence) {
