@@ -216,6 +216,34 @@ TEST_F(TwCrypnModuleTest, OwnArchivesRoundTripAndOtherToolsReadThem) {
             .exitStatus,
         0);
     EXPECT_TRUE(ReadAll(readBack) == bytes);
+    if (!encrypted && HaveProgram("unzip")) {
+      ASSERT_EQ(
+          RunCommand("unzip -p " + ShellQuote(archive) + " >" + ShellQuote(readBack)).exitStatus,
+          0);
+      EXPECT_TRUE(ReadAll(readBack) == bytes);
+    }
+  }
+}
+
+TEST_F(TwCrypnModuleTest, EmptyAndOneByteFilesRoundTrip) {
+  for (size_t size : {0, 1}) {
+    std::string file = Path("small.txt");
+    std::vector<BYTE> bytes(size, 'x');
+    WriteBytes(file, bytes);
+    for (int operation : {TWMPM_OP_PACK_ENCRYPTED, TWMPM_OP_PACK_ZIP}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, operation " + std::to_string(operation));
+      bool encrypted = operation == TWMPM_OP_PACK_ENCRYPTED;
+      std::string archive;
+      ASSERT_EQ(Pack(operation, file, &archive, encrypted ? Answers{"pw", "pw"} : Answers{}),
+                TWMPM_RESULT_SUCCESS);
+      std::string path;
+      ASSERT_EQ(OpenUnpack(archive, &path, encrypted ? Answers{"pw"} : Answers{}),
+                TWMPM_RESULT_SUCCESS);
+      EXPECT_TRUE(ReadAll(path) == bytes);
+      if (encrypted) {
+        EXPECT_EQ(OpenUnpack(archive, &path, {"not pw"}), TWCRYPN_ERR_WRONG_PASSWORD);
+      }
+    }
   }
 }
 
