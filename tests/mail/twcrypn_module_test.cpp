@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -493,6 +494,65 @@ TEST_F(TwCrypnModuleTest, HostileArchivesFailWithTheirErrorAndLeaveNothing) {
     EXPECT_EQ(ListTree(OutFolder()), std::vector<std::string>{"chosen.txt"});
     EXPECT_EQ(ListTree(m_scratch.Path()),
               (std::vector<std::string>{"hostile.zip", "out", "out/chosen.txt", "tmp"}));
+  }
+}
+
+// Answers every prompt with the same password, however often it is asked.
+class CAlwaysPassword : public CPasswordSource {
+ public:
+  bool Ask(const char*, const char*, CSecretBuffer& secret) override {
+    std::strncpy(secret.Data(), "pw", CSecretBuffer::kSize - 1);
+    return true;
+  }
+};
+
+TEST_F(TwCrypnModuleTest, DamagedCopiesOfArchivesNeverLeaveAPartialFile) {
+  std::string file = Path("doc.txt");
+  WriteBytes(file, SampleBytes(5000, 5));
+  std::vector<std::vector<BYTE>> originals;
+  for (int operation : {TWMPM_OP_PACK_ENCRYPTED, TWMPM_OP_PACK_ZIP}) {
+    std::string archive;
+    bool encrypted = operation == TWMPM_OP_PACK_ENCRYPTED;
+    ASSERT_EQ(Pack(operation, file, &archive, encrypted ? Answers{"pw", "pw"} : Answers{}),
+              TWMPM_RESULT_SUCCESS);
+    originals.push_back(ReadAll(archive));
+    std::filesystem::remove_all(archive.substr(0, archive.rfind('/')));
+  }
+  // 7-Zip's AE-2 archives, deflated and stored, take the module's own AES reading.
+  for (const char* level : {"-mx=5", "-mx=0"}) {
+    if (!HaveProgram("7z")) break;
+    std::string archive = Path("7z.zip");
+    unlink(archive.c_str());
+    ASSERT_EQ(RunCommand("7z a -tzip " + std::string(level) + " -mem=AES256 -ppw " +
+                         ShellQuote(archive) + " " + ShellQuote(file) + " >/dev/null")
+                  .exitStatus,
+              0);
+    originals.push_back(ReadAll(archive));
+    unlink(archive.c_str());
+  }
+  CAlwaysPassword passwords;
+  uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 600; ++round) {
+    std::vector<BYTE> bytes = originals[round % originals.size()];
+    for (int flips = 1 + next() % 3; flips > 0; --flips) {
+      bytes[(next() >> 8) % bytes.size()] ^= static_cast<BYTE>(1 + (next() >> 8) % 255);
+    }
+    if (round % 7 == 0) bytes.resize((next() >> 8) % bytes.size());
+    std::string archive = Path("damaged.zip");
+    WriteBytes(archive, bytes);
+    CTwCrypnModule module(&passwords, TempFolder());
+    char* result = nullptr;
+    int status =
+        module.ProcessFile(TWMPM_OP_UNPACK, archive.c_str(), &result, nullptr, TWMPM_FLAG_WRITE);
+    ASSERT_EQ(status == TWMPM_RESULT_SUCCESS, result != nullptr) << "round " << round;
+    if (result) {
+      // A change the checks cannot see (a name or a date): the whole file came through.
+      EXPECT_TRUE(ReadAll(result) == SampleBytes(5000, 5)) << "round " << round;
+      std::filesystem::remove_all(std::string(result).substr(0, std::string(result).rfind('/')));
+      std::free(result);
+    }
+    ASSERT_TRUE(ListTree(TempFolder()).empty()) << "round " << round << " status " << status;
   }
 }
 
