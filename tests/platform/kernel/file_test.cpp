@@ -7,7 +7,7 @@
 
 #include "platform/kernel/cfile.h"
 #include "platform/kernel/temp_file.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/kernel/handle.h"
 #include "platform/kernel/module_handle.h"
 #include "platform/user/string_resources.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/test_folder.h"
 #include "tests/support/test_files.h"
 
 namespace {

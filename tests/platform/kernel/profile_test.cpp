@@ -11,7 +11,7 @@
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/handle.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

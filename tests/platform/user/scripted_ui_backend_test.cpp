@@ -8,7 +8,7 @@
 #include "platform/user/file_dialog.h"
 #include "platform/user/message_box.h"
 #include "platform/user/text_prompt.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/temp_dir.h"
+#include "tests/support/test_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
