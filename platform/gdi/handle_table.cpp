@@ -1,0 +1,94 @@
+#include "platform/gdi/handle_table.h"
+
+#include <new>
+
+namespace {
+
+const void* const kTombstone = reinterpret_cast<const void*>(uintptr_t(1));
+
+size_t HashPointer(const void* key) {
+  uint64_t v = reinterpret_cast<uintptr_t>(key);
+  v ^= v >> 33;
+  v *= 0xff51afd7ed558ccdull;
+  v ^= v >> 33;
+  return static_cast<size_t>(v);
+}
+
+}  // namespace
+
+CHandleTable::~CHandleTable() { delete[] m_pSlots; }
+
+size_t CHandleTable::SlotOf(const void* key) const {
+  if (!m_pSlots) return SIZE_MAX;
+  size_t mask = m_nCapacity - 1;
+  for (size_t i = HashPointer(key) & mask, n = 0; n < m_nCapacity; i = (i + 1) & mask, ++n) {
+    if (m_pSlots[i].key == key) return i;
+    if (m_pSlots[i].key == nullptr) return SIZE_MAX;
+  }
+  return SIZE_MAX;
+}
+
+bool CHandleTable::Grow() {
+  size_t capacity = m_nCapacity ? m_nCapacity * 2 : 64;
+  // Stay at the same size when only tombstones fill the table.
+  if (m_nCount * 4 < m_nCapacity) capacity = m_nCapacity;
+  Slot* slots = new (std::nothrow) Slot[capacity]();
+  if (!slots) return false;
+  size_t mask = capacity - 1;
+  for (size_t i = 0; i < m_nCapacity; ++i) {
+    const void* key = m_pSlots[i].key;
+    if (!key || key == kTombstone) continue;
+    size_t j = HashPointer(key) & mask;
+    while (slots[j].key) j = (j + 1) & mask;
+    slots[j] = m_pSlots[i];
+  }
+  delete[] m_pSlots;
+  m_pSlots = slots;
+  m_nCapacity = capacity;
+  m_nUsed = m_nCount;
+  return true;
+}
+
+bool CHandleTable::Insert(const void* key, void* value) {
+  if (!key || key == kTombstone) return false;
+  size_t found = SlotOf(key);
+  if (found != SIZE_MAX) {
+    m_pSlots[found].value = value;
+    return true;
+  }
+  if ((m_nUsed + 1) * 2 > m_nCapacity && !Grow()) return false;
+  size_t mask = m_nCapacity - 1;
+  size_t i = HashPointer(key) & mask;
+  while (m_pSlots[i].key && m_pSlots[i].key != kTombstone) i = (i + 1) & mask;
+  if (!m_pSlots[i].key) ++m_nUsed;
+  m_pSlots[i] = {key, value};
+  ++m_nCount;
+  return true;
+}
+
+void* CHandleTable::Find(const void* key) const {
+  if (!key || key == kTombstone) return nullptr;
+  size_t i = SlotOf(key);
+  return i == SIZE_MAX ? nullptr : m_pSlots[i].value;
+}
+
+bool CHandleTable::Contains(const void* key) const {
+  return key && key != kTombstone && SlotOf(key) != SIZE_MAX;
+}
+
+void* CHandleTable::Erase(const void* key) {
+  if (!key || key == kTombstone) return nullptr;
+  size_t i = SlotOf(key);
+  if (i == SIZE_MAX) return nullptr;
+  void* value = m_pSlots[i].value;
+  m_pSlots[i] = {kTombstone, nullptr};
+  --m_nCount;
+  return value;
+}
+
+void CHandleTable::ForEach(void (*fn)(const void*, void*, void*), void* context) const {
+  for (size_t i = 0; i < m_nCapacity; ++i) {
+    const void* key = m_pSlots[i].key;
+    if (key && key != kTombstone) fn(key, m_pSlots[i].value, context);
+  }
+}

@@ -1,0 +1,38 @@
+// A map from handles (pointers) to values that allocates without throwing: an insertion that
+// cannot grow the table answers false. Not locked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CHandleTable {
+ public:
+  CHandleTable() = default;
+  ~CHandleTable();
+  CHandleTable(const CHandleTable&) = delete;
+  CHandleTable& operator=(const CHandleTable&) = delete;
+
+  // Adds or replaces the value of `key` (not null); false when memory runs out.
+  bool Insert(const void* key, void* value);
+  // The value of `key`, or null when it is absent.
+  void* Find(const void* key) const;
+  bool Contains(const void* key) const;
+  // Removes `key`; answers its value, or null when it was absent.
+  void* Erase(const void* key);
+  size_t Count() const { return m_nCount; }
+  // Calls fn(key, value, context) for each entry; the table must not change meanwhile.
+  void ForEach(void (*fn)(const void* key, void* value, void* context), void* context) const;
+
+ private:
+  struct Slot {
+    const void* key;  // null: empty; kTombstone: erased
+    void* value;
+  };
+  size_t SlotOf(const void* key) const;
+  bool Grow();
+
+  Slot* m_pSlots = nullptr;
+  size_t m_nCapacity = 0;  // a power of two
+  size_t m_nCount = 0;
+  size_t m_nUsed = 0;  // entries plus tombstones
+};
