@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "lumora/decoders/bmp_decoder.h"
+#include "lumora/decoders/tiff_decoder.h"
 #include "lumora/decoders/xbm_decoder.h"
 #include "lumora/resources/string_table.h"
 #include "platform/cstring.h"
@@ -53,6 +55,10 @@ int SniffImageType(const BYTE* data, size_t length, const char* path) {
 
 CTWImageDecoder* CreateDecoderForType(int type, TWImageCallback* pCallback) {
   switch (type) {
+    case TW_TYPE_BMP:
+      return new (std::nothrow) CTWBMP(pCallback, 0);
+    case TW_TYPE_TIFF:
+      return new (std::nothrow) CTWTIFF(pCallback, 0);
     case TW_TYPE_XBM:
       return new (std::nothrow) CTWXBM(pCallback, 0);
     default:
