@@ -359,13 +359,14 @@ bool CTWTIFF::StripStart(int strip, size_t& offset) const {
   return offset <= m_fileSize;
 }
 
-void CTWTIFF::ConvertRow(const BYTE* in) {
-  BYTE* out = m_pRows;
+// The row buffer never overlaps the file copy, which lets the compiler vectorise the loops.
+void CTWTIFF::ConvertRow(const BYTE* __restrict in) {
+  BYTE* __restrict out = m_pRows;
   if (m_pixelBits == 24) {
-    for (int x = 0; x < m_width; ++x, in += 3, out += 3) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
+    for (int x = 0; x < 3 * m_width; x += 3) {
+      out[x] = in[x + 2];
+      out[x + 1] = in[x + 1];
+      out[x + 2] = in[x];
     }
   } else if (m_bExpand) {
     int perByte = 8 / m_pixelBits;
