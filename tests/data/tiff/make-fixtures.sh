@@ -14,8 +14,9 @@
 #   short1-be.tif         one strip whose offset is a SHORT
 #   lzw.tif, packbits.tif compressed (refused by the decoder)
 #
-# expected.txt: "NAME WIDTH HEIGHT CRC32" with the CRC-32 of the pixels ImageMagick (through
-# libtiff) decodes, as 8-bit red, green, blue, top row first. The compressed files are not listed.
+# expected.txt: "NAME WIDTH HEIGHT CRC32" with the CRC-32 of the pixels ImageMagick decodes, as
+# 8-bit red, green, blue, top row first; libtiff's own reader (tiff2rgba) must give the same pixels
+# or the script stops. The compressed files are not listed.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.tif expected.txt
@@ -121,11 +122,35 @@ open("short3-be.tif", "wb").write(short_strips(">", 3))
 open("short1-be.tif", "wb").write(short_strips(">", 7))
 PY
 
+# The RGB samples of tiff2rgba's uncompressed output, strip after strip.
+libtiff_crc() {
+  tiff2rgba -c none -n "$1" "$work/rgba.tif"
+  python3 - "$work/rgba.tif" <<'PY'
+import struct, sys, zlib
+d = open(sys.argv[1], "rb").read()
+o = "<" if d[:2] == b"II" else ">"
+ifd = struct.unpack_from(o + "I", d, 4)[0]
+tags = {}
+for i in range(struct.unpack_from(o + "H", d, ifd)[0]):
+    tag, typ, count, value = struct.unpack_from(o + "HHI4s", d, ifd + 2 + 12 * i)
+    if tag not in (259, 273, 277, 279):
+        continue
+    size = 2 if typ == 3 else 4
+    raw = value if count * size <= 4 else d[struct.unpack(o + "I", value)[0]:][:count * size]
+    tags[tag] = struct.unpack(o + ("H" if size == 2 else "I") * count, raw[:count * size])
+assert tags[277] == (3,) and tags[259] == (1,)
+print("%08x" % zlib.crc32(b"".join(d[a:a + n] for a, n in zip(tags[273], tags[279]))))
+PY
+}
 for file in *.tif; do
   [[ $file == lzw.tif || $file == packbits.tif ]] && continue
-  tiffinfo "$file" >/dev/null
   size=$(identify -format '%w %h' "$file")
   crc=$(convert "$file" -depth 8 rgb:- | python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(sys.stdin.buffer.read()))')
+  libtiff=$(libtiff_crc "$file")
+  if [[ $crc != "$libtiff" ]]; then
+    echo "$file: ImageMagick and libtiff disagree ($crc, $libtiff)" >&2
+    exit 1
+  fi
   echo "$file $size $crc"
 done | sort -V > expected.txt
 echo "made $(ls ./*.tif | wc -l) files, $(wc -l < expected.txt) with reference pixels"
