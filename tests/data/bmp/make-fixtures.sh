@@ -12,7 +12,8 @@
 #   rle8.bmp              8-bit run-length compressed (refused by the decoder)
 #
 # expected.txt: "NAME WIDTH HEIGHT CRC32" with the CRC-32 of the pixels ImageMagick decodes, as
-# 8-bit red, green, blue, top row first (convert FILE -depth 8 rgb:-). rle8.bmp is not listed.
+# 8-bit red, green, blue, top row first (convert FILE -depth 8 rgb:-); netpbm's bmptopnm must give
+# the same pixels or the script stops. rle8.bmp is not listed.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.bmp expected.txt
@@ -96,10 +97,35 @@ d = load("rle8.bmp")
 assert struct.unpack_from("<I", d, 30)[0] == 1
 PY
 
+# The CRC-32 of a PBM, PGM or PPM on standard input, as red, green, blue.
+pnm_crc() {
+  python3 -c '
+import sys, zlib
+d = sys.stdin.buffer.read()
+fields, i = [], 0
+while len(fields) < (3 if d[:2] == b"P4" else 4):
+    while d[i:i + 1].isspace(): i += 1
+    j = i
+    while not d[j:j + 1].isspace(): j += 1
+    fields.append(d[i:j]); i = j
+px, w, h = d[i + 1:], int(fields[1]), int(fields[2])
+if fields[0] == b"P6": rgb = px
+elif fields[0] == b"P5": rgb = bytes(v for v in px for _ in range(3))
+else:
+    row = (w + 7) // 8
+    rgb = bytes(0 if px[y * row + x // 8] >> (7 - x % 8) & 1 else 255
+                for y in range(h) for x in range(w) for _ in range(3))
+print("%08x" % zlib.crc32(rgb))'
+}
 for file in *.bmp; do
   [[ $file == rle8.bmp ]] && continue
   size=$(identify -format '%w %h' "$file")
   crc=$(convert "$file" -depth 8 rgb:- | python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(sys.stdin.buffer.read()))')
+  netpbm=$(bmptopnm "$file" 2>/dev/null | pnm_crc)
+  if [[ $crc != "$netpbm" ]]; then
+    echo "$file: ImageMagick and netpbm disagree ($crc, $netpbm)" >&2
+    exit 1
+  fi
   echo "$file $size $crc"
 done | sort -V > expected.txt
 echo "made $(ls ./*.bmp | wc -l) files, $(wc -l < expected.txt) with reference pixels"
