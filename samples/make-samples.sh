@@ -21,8 +21,8 @@ convert "$tmp/scene.ppm" -resize 200x150 -colors 64 -interlace none plain.gif
 
 # Windows bitmaps: 24-bit, 8-bit palette, and the OS/2 header.
 convert "$tmp/scene.ppm" -resize 150x113 bmp3:rgb24.bmp
-convert "$tmp/scene.ppm" -resize 150x113 -colors 200 -type Palette bmp3:palette8.bmp
-convert "$tmp/scene.ppm" -resize 97x61 -colors 16 -type Palette bmp2:os2.bmp
+convert "$tmp/scene.ppm" -resize 150x113 -colors 200 -type Palette -compress none bmp3:palette8.bmp
+convert "$tmp/scene.ppm" -resize 97x61 -colors 16 -type Palette -compress none bmp2:os2.bmp
 
 # TIFF: big-endian RGB and a palette image, both uncompressed.
 convert "$tmp/scene.ppm" -resize 180x135 -depth 8 -define tiff:endian=msb -compress none -type TrueColor rgb-msb.tif
