@@ -88,11 +88,18 @@ class CPerson {
   pid_t m_pid = -1;
 };
 
+// Waits for the visible window titled `title` and leaves its id in $w. Searched again and again:
+// a search can fail outright when another window goes away meanwhile.
+std::string FindWindow(const std::string& title) {
+  return "w=\nfor try in $(seq 200); do w=$(xdotool search --onlyvisible --name '^" + title +
+         "$' 2>/dev/null | head -n1) || true; [ -n \"$w\" ] && break; sleep 0.1; done\n"
+         "[ -n \"$w\" ]\n";
+}
+
 // Finds the visible window titled `title`, focuses it, keeps a screenshot and presses `keys`.
 std::string FindShootAndPress(const std::string& title, const std::string& shot,
                               const std::string& keys) {
-  return "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-         "$' | head -n1)\n"
+  return FindWindow(title) +
          "xdotool windowfocus --sync \"$w\"\n"
          "sleep 0.3\n"
          "import -window root " +
@@ -214,8 +221,7 @@ TEST_F(GtkUiBackendTest, PasswordPromptTakesTypedText) {
   UI_TEXT_PROMPT prompt{"Encrypted Attachment", "Password for Report.pdf:", TRUE};
   char buffer[64] = "stale";
   CPerson person(
-      "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^Encrypted Attachment$' | head "
-      "-n1)\n"
+      FindWindow("Encrypted Attachment") +
       "xdotool windowfocus --sync \"$w\"\nsleep 0.2\nxdotool type --delay 20 's3cret pass'\n"
       "import -window root " +
       ShellQuote(ArtefactDir() + "/password.png") + "\nxdotool key Return\n");
@@ -290,9 +296,7 @@ TEST_F(GtkUiBackendTest, WindowSurfaceIsShownAndFollowsItsChanges) {
     std::string second = ArtefactDir() + "/surface-" + c.name + "-second.png";
     std::string geometry = ArtefactDir() + "/surface-geometry.txt";
     // The person looks, the program paints more, the person looks again.
-    CPerson look("w=$(timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
-                 "$' | head -n1)\n"
-                 "xdotool getwindowgeometry --shell \"$w\" > " +
+    CPerson look(FindWindow(title) + "xdotool getwindowgeometry --shell \"$w\" > " +
                  ShellQuote(geometry) +
                  "\n"
                  "sleep 0.3\nimport -window root " +

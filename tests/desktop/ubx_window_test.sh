@@ -22,8 +22,14 @@ unset TARNWICK_UI_SCRIPT
 fail() { echo "FAIL: $*"; cat "$box/log" 2>/dev/null; exit 1; }
 
 # The window of that exact title, once it is shown; focused for the keys that follow.
+# Searched again and again: a search can fail outright when another window goes away meanwhile.
 window() {
-  w=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+  w=
+  for try in $(seq 200); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
   [ -n "$w" ] || fail "no window \"$1\""
   xdotool windowfocus --sync "$w"
   sleep 0.3
