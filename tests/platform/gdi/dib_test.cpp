@@ -36,6 +36,7 @@ Dib MakeDib(int bitCount, int width, int height, const std::vector<COLORREF>& ta
     h.biPlanes = 1;
     h.biBitCount = WORD(bitCount);
     h.biCompression = BI_RGB;
+    if (bitCount <= 8 && table.size() < (size_t(1) << bitCount)) h.biClrUsed = DWORD(table.size());
     std::memcpy(d.info.data(), &h, sizeof h);
   }
   for (size_t i = 0; i < table.size(); ++i) {
@@ -264,7 +265,6 @@ TEST(Dib, SourceOffsetsAndPartialScans) {
   std::vector<COLORREF> table;
   for (int i = 0; i < 16; ++i) table.push_back(RGB(i * 16, 255 - i * 16, i));
   Dib d = MakeDib(8, 4, 4, table, [](int x, int y) { return DWORD(4 * y + x); });
-  table.resize(256);
   auto index = [&](HDC dc, int x, int y) -> int {
     COLORREF c = GetPixel(dc, x, y);
     for (int i = 0; i < 16; ++i)
