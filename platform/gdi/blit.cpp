@@ -364,6 +364,8 @@ BOOL Blit(HDC dest, long long x, long long y, long long w, long long h, HDC src,
   HBITMAP sb = nullptr;
   if (sd) {
     sb = sd->bitmap;
+    // A context whose bitmap could not be selected still holds the stock one: nothing to draw.
+    if (sb->stock) return TRUE;
     // Keep the source inside its bitmap.
     cx.lo = std::max(cx.lo, x - xs);
     cx.hi = std::min(cx.hi, x - xs + sb->width);
@@ -433,6 +435,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
   long long st = srcHeight < 0 ? (long long)ySrc + srcHeight : ySrc, sh = std::llabs(srcHeight);
 
   HBITMAP db = dd->bitmap, sb = sd->bitmap;
+  if (sb->stock) return TRUE;
   RECT clip = DCClipBox(dd);
   Span1D cx = StretchRange(dl, dw, clip.left, clip.right, sl, sw, sb->width, mirrorX);
   Span1D cy = StretchRange(dt, dh, clip.top, clip.bottom, st, sh, sb->height, mirrorY);

@@ -151,6 +151,32 @@ BOOL UpdateWindow(HWND hWnd) {
 
 HWND GetDesktopWindow() { return nullptr; }
 
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  HWND w = AsWindow(hWnd);
+  if (!w || !lpPaint) return nullptr;
+  *lpPaint = PAINTSTRUCT{};
+  lpPaint->rcPaint = w->invalid ? w->invalidRect : RECT{0, 0, 0, 0};
+  lpPaint->hdc = GetDC(hWnd);
+  w->invalid = false;
+  return lpPaint->hdc;
+}
+
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (!lpPaint || !lpPaint->hdc) return FALSE;
+  return ReleaseDC(hWnd, lpPaint->hdc) ? TRUE : FALSE;
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
+  if (HDC dc = BeginPaint(m_hWnd, &m_ps)) Attach(dc);
+}
+
+CPaintDC::~CPaintDC() {
+  if (m_hDC) {
+    Detach();
+    EndPaint(m_hWnd, &m_ps);
+  }
+}
+
 // ---- CWnd
 
 namespace {

@@ -300,6 +300,10 @@ TEST(Dib, SourceOffsetsAndPartialScans) {
   EXPECT_EQ(index(e.dc(), 0, 0), 3);
   EXPECT_EQ(index(e.dc(), 0, 2), 11);
   EXPECT_EQ(index(e.dc(), 1, 2), 6);  // from the first drawing
+  // Extents far beyond both only cost the visible part.
+  EXPECT_EQ(SetDIBitsToDevice(e.dc(), 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 4, d.bits.data(),
+                              d.Info(), DIB_RGB_COLORS),
+            4);
 }
 
 TEST(Dib, GetDIBitsDescribesAndFillsColourTables) {
