@@ -1,5 +1,7 @@
 #include "platform/user/file_dialog.h"
 
+#include "platform/user/wnd.h"
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR defaultExt, LPCSTR fileName, DWORD flags,
                          LPCSTR filter, CWnd* pParentWnd)
     : m_bOpenFileDialog(bOpenFileDialog),
@@ -11,7 +13,8 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR defaultExt, LPCSTR fileNam
       m_pParentWnd(pParentWnd) {}
 
 int CFileDialog::DoModal() {
-  UI_FILE_DIALOG dialog{nullptr,         m_bOpenFileDialog, m_strTitle, m_strFileName,
+  HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
+  UI_FILE_DIALOG dialog{owner,           m_bOpenFileDialog, m_strTitle, m_strFileName,
                         m_strInitialDir, m_strFilter,       m_dwFlags};
   CString path;
   if (GetUiBackend().ShowFileDialog(dialog, path) != IDOK || path.IsEmpty()) return IDCANCEL;

@@ -1,0 +1,14 @@
+// Open and save file choosers with a Win32 filter text ("Name|*.a;*.b|All|*.*||"), an initial
+// name and the overwrite question.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "platform/types.h"
+
+// True with the chosen full path in *pPath; false when the user cancelled.
+bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR title, LPCSTR filter,
+                       LPCSTR initialName, LPCSTR initialDir, bool bOverwritePrompt,
+                       std::string* pPath);

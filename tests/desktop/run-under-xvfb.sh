@@ -1,0 +1,8 @@
+#!/bin/sh
+# Runs a test program on a virtual X server; without Xvfb the test is skipped (status 77).
+command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run not installed: skipped"; exit 77; }
+# Settings the file chooser keeps stay in memory rather than in a session bus.
+export GSETTINGS_BACKEND=memory
+# Under LeakSanitizer, what GTK's own libraries keep until exit is not ours to report.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-desktop.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+exec xvfb-run -a -s "-screen 0 800x600x24" "$@"

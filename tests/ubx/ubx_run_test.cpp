@@ -1,0 +1,354 @@
+// The opener end to end: build/bin/ubx with the real TWCRYPN module (or, for answers the real one
+// never gives, a test module), the scripted UI backend and a sandboxed registry and configuration.
+#include "tests/ubx/ubx_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "tests/support/test_files.h"
+
+namespace {
+
+const char kAppName[] = "Tarnwick Quillbox";
+
+std::string Field(const UiLogEntry& entry, const char* key) {
+  auto found = entry.find(key);
+  return found == entry.end() ? std::string("(absent)") : found->second;
+}
+
+std::string Describe(const UbxRunResult& run) {
+  std::string text =
+      "exit " + std::to_string(run.exitStatus) + ", stderr: " + run.errors + "\nlog:\n";
+  for (const UiLogEntry& entry : run.log) {
+    for (const auto& [key, value] : entry) text += key + "=" + value + " ";
+    text += "\n";
+  }
+  return text;
+}
+
+// Checks a message box entry: text, caption and icon, with the one OK button.
+void ExpectMessage(const UiLogEntry& entry, const std::string& text, const std::string& caption,
+                   const char* icon = "exclamation", const char* buttons = "ok") {
+  EXPECT_EQ(Field(entry, "kind"), "message");
+  EXPECT_EQ(Field(entry, "text"), text);
+  EXPECT_EQ(Field(entry, "caption"), caption);
+  EXPECT_EQ(Field(entry, "icon"), icon);
+  EXPECT_EQ(Field(entry, "buttons"), buttons);
+}
+
+void ExpectResultDialog(const UiLogEntry& entry, const std::string& shownName) {
+  EXPECT_EQ(Field(entry, "kind"), "dialog");
+  EXPECT_EQ(Field(entry, "template"), "101");
+  EXPECT_EQ(Field(entry, "caption"), kAppName);
+  EXPECT_EQ(Field(entry, "text"), shownName);
+}
+
+class UbxRunTest : public ::testing::Test {
+ protected:
+  CUbxSandbox m_box;
+};
+
+TEST_F(UbxRunTest, RegisterWritesTheFourKeysAndShowsNothing) {
+  UbxRunResult run = m_box.Run({"-register"}, {});
+  ASSERT_EQ(run.exitStatus, 0) << Describe(run);
+  EXPECT_TRUE(run.log.empty()) << Describe(run);
+  std::string program = BinaryPath("bin/ubx");
+  char resolved[4096];
+  if (realpath(program.c_str(), resolved)) program = resolved;
+  EXPECT_EQ(m_box.QueryRegistry(".ubx"), "ubxfile");
+  EXPECT_EQ(m_box.QueryRegistry("ubxfile"), "Tarnwick Zipped/Encrypted");
+  EXPECT_EQ(m_box.QueryRegistry("ubxfile\\shell\\open\\command"), CString(program + " %1"));
+  EXPECT_EQ(m_box.QueryRegistry("ubxfile\\DefaultIcon"), CString(program + ",0"));
+  // Nothing else: the four keys, each once.
+  std::string registry = ReadTextFile(m_box.Path("registry"));
+  for (const char* name : {"ubxfile\\shell\\open\\command", "ubxfile\\DefaultIcon"}) {
+    size_t first = registry.find(name);
+    EXPECT_NE(first, std::string::npos) << registry;
+    EXPECT_EQ(registry.find(name, first + 1), std::string::npos) << registry;
+  }
+}
+
+TEST_F(UbxRunTest, RegisterOnlyWhenItIsTheWholeCommandLine) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-register", "now"}, {"-REGISTER"}, {" -register"}}) {
+    UbxRunResult run = m_box.Run(arguments, {"ok"});
+    EXPECT_EQ(run.exitStatus, 0) << Describe(run);
+    // Taken as a path: the module cannot open it and says so.
+    ASSERT_EQ(run.log.size(), 1u) << Describe(run);
+    EXPECT_EQ(Field(run.log[0], "caption"), kAppName);
+    EXPECT_EQ(Field(run.log[0], "icon"), "exclamation");
+    EXPECT_EQ(m_box.QueryRegistry(".ubx"), "(none)");
+  }
+}
+
+TEST_F(UbxRunTest, NoArgumentAsksForAFileAndCancelEndsSilently) {
+  UbxRunResult run = m_box.Run({}, {"cancel"});
+  ASSERT_EQ(run.exitStatus, 0) << Describe(run);
+  ASSERT_EQ(run.log.size(), 1u) << Describe(run);
+  EXPECT_EQ(Field(run.log[0], "kind"), "file");
+  EXPECT_EQ(Field(run.log[0], "mode"), "open");
+  EXPECT_EQ(Field(run.log[0], "initial"), "");
+  EXPECT_EQ(Field(run.log[0], "filter"),
+            "Zipped/Encrypted Files (*.zip;*.ubx)|*.zip;*.ubx|All Files (*.*)|*.*||");
+
+  std::string archive = m_box.MakeArchive("chosen.zip", "", "notes.txt", "hello");
+  run = m_box.Run({}, {"file " + archive, "button 2"});
+  ASSERT_EQ(run.log.size(), 2u) << Describe(run);
+  ExpectResultDialog(run.log[1], "notes.txt");
+}
+
+TEST_F(UbxRunTest, ExtractWritesWhereTheUserSaysAfterACancelledSaveToo) {
+  std::string archive =
+      m_box.MakeArchive("mail attachment.ubx", "s3cret", "Quarterly Report.txt", "figures");
+  std::string target = m_box.Path("out/saved.txt");
+  // The path has a blank and comes as two arguments: the whole command line is the path.
+  UbxRunResult run =
+      m_box.Run({m_box.Path("mail"), "attachment.ubx"},
+                {"button 1001", "cancel", "key enter", "file " + target, "text s3cret"});
+  ASSERT_EQ(run.exitStatus, 0) << Describe(run);
+  ASSERT_EQ(run.log.size(), 5u) << Describe(run);
+  ExpectResultDialog(run.log[0], "Quarterly Report.txt");
+  EXPECT_EQ(Field(run.log[1], "kind"), "file");
+  EXPECT_EQ(Field(run.log[1], "mode"), "save");
+  EXPECT_EQ(Field(run.log[1], "initial"), "Quarterly Report.txt");
+  ExpectResultDialog(run.log[2], "Quarterly Report.txt");  // still open after the cancel
+  EXPECT_EQ(Field(run.log[2], "answer"), "key enter");     // Enter is Extract...
+  EXPECT_EQ(Field(run.log[4], "kind"), "prompt");
+  EXPECT_EQ(Field(run.log[4], "secret"), "true");
+  EXPECT_EQ(ReadTextFile(target), "figures");
+  EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+TEST_F(UbxRunTest, ExitEscapeAndCloseEndWithoutWritingOrLaunching) {
+  std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "hello");
+  m_box.Associate(".txt", m_box.Recorder() + " %1");
+  for (const char* answer : {"button 2", "key escape", "close"}) {
+    UbxRunResult run = m_box.Run({archive}, {answer});
+    EXPECT_EQ(run.exitStatus, 0) << Describe(run);
+    ASSERT_EQ(run.log.size(), 1u) << Describe(run);
+    ExpectResultDialog(run.log[0], "notes.txt");
+  }
+  EXPECT_FALSE(FileExists(m_box.RecordPath()));
+  EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+TEST_F(UbxRunTest, OpenLaunchesTheAssociatedProgramWaitsAndDeletesTheFile) {
+  std::string archive = m_box.MakeArchive("a.ubx", "pw", "letter.txt", "Dear reader");
+  m_box.Associate(".txt", m_box.Recorder() + " --view %1");
+  UbxRunResult run = m_box.Run({archive}, {"button 1002", "text pw"});
+  ASSERT_EQ(run.exitStatus, 0) << Describe(run);
+  ASSERT_EQ(run.log.size(), 2u) << Describe(run);
+  auto record = ReadRecord(m_box.RecordPath());
+  ASSERT_FALSE(record.empty()) << Describe(run);
+  EXPECT_EQ(record["arg1"], "--view");
+  std::string opened = record["arg2"];
+  EXPECT_EQ(opened.rfind(m_box.TempDir() + "/twcrypn-", 0), 0u) << opened;
+  EXPECT_EQ(opened.substr(opened.size() - 11), "/letter.txt");
+  EXPECT_EQ(record["cwd"], opened.substr(0, opened.rfind('/')));
+  EXPECT_EQ(record["readable"], "1");
+  EXPECT_EQ(record["content"], "Dear reader");
+  // The opener waited for the program: it has ended, and only then was its file deleted.
+  pid_t pid = std::stoi(record["pid"]);
+  EXPECT_NE(kill(pid, 0), 0);
+  EXPECT_FALSE(FileExists(opened));
+  EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
+  m_box.Associate(".EXE", m_box.Recorder() + " %1");
+  m_box.Associate(".sh", m_box.Recorder() + " %1");
+  m_box.Associate(".desktop", m_box.Recorder() + " %1");
+  for (const char* name :
+       {"setup.EXE", "Setup.eXe", "run.COM", "go.bat", "install.sh", "app.desktop"}) {
+    std::string archive = m_box.MakeArchive(std::string(name) + ".zip", "", name, "#!/bin/sh\n");
+    UbxRunResult run = m_box.Run({archive}, {"button 1002", "no"});
+    EXPECT_EQ(run.exitStatus, 0) << Describe(run);
+    ASSERT_EQ(run.log.size(), 2u) << name << Describe(run);
+    ExpectMessage(run.log[1], "This file is an executable program. Do you wish to proceed?",
+                  kAppName, "question", "yesno");
+    std::vector<std::string> left = m_box.PrivateFiles();
+    ASSERT_EQ(left.size(), 1u) << name;
+    EXPECT_EQ(left[0].substr(left[0].rfind('/') + 1), name);
+    unlink(left[0].c_str());
+  }
+  EXPECT_FALSE(FileExists(m_box.RecordPath()));
+
+  // Yes opens it as any other file.
+  std::string archive = m_box.MakeArchive("yes.zip", "", "tool.sh", "#!/bin/sh\n");
+  UbxRunResult run = m_box.Run({archive}, {"button 1002", "yes"});
+  EXPECT_EQ(run.exitStatus, 0) << Describe(run);
+  EXPECT_TRUE(FileExists(m_box.RecordPath())) << Describe(run);
+  EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+TEST_F(UbxRunTest, FailuresShowTheirMessages) {
+  std::string encrypted = m_box.MakeArchive("e.ubx", "right", "letter.txt", "text");
+  std::string notArchive = m_box.Path("plain.ubx");
+  std::ofstream(notArchive) << "this is not a zip archive";
+  m_box.Associate(".txt", m_box.Path("no-such-viewer") + " %1");
+  struct FailCase {
+    const char* what;
+    std::string path;
+    std::vector<std::string> answers;
+    std::string text;
+    std::string caption;
+  };
+  const FailCase cases[] = {
+      {"not an archive", notArchive, {"ok"}, "(module)", kAppName},
+      {"wrong password on Open",
+       encrypted,
+       {"button 1002", "text wrong", "ok"},
+       "Decryption Failed",
+       kAppName},
+      {"cancelled password on Open",
+       encrypted,
+       {"button 1002", "cancel", "ok"},
+       "Decryption Failed",
+       kAppName},
+      {"program that cannot start",
+       encrypted,
+       {"button 1002", "text right", "ok"},
+       "Operation Failed",
+       kAppName},
+      {"Extract into a missing folder",
+       encrypted,
+       {"button 1001", "file " + m_box.Path("missing/x.txt"), "text right", "ok"},
+       "Operation Failed",
+       ""},
+  };
+  for (const FailCase& c : cases) {
+    UbxRunResult run = m_box.Run({c.path}, c.answers);
+    EXPECT_EQ(run.exitStatus, 0) << c.what << Describe(run);
+    ASSERT_EQ(run.log.size(), c.answers.size()) << c.what << Describe(run);
+    const UiLogEntry& message = run.log.back();
+    if (c.text == "(module)") {
+      EXPECT_FALSE(Field(message, "text").empty()) << c.what;
+      EXPECT_EQ(Field(message, "kind"), "message") << c.what;
+      EXPECT_EQ(Field(message, "caption"), c.caption) << c.what;
+      EXPECT_EQ(Field(message, "icon"), "exclamation") << c.what;
+    } else {
+      ExpectMessage(message, c.text, c.caption);
+    }
+  }
+  EXPECT_FALSE(FileExists(m_box.Path("missing")));
+}
+
+TEST_F(UbxRunTest, OlderWindowsRunsTheRegisteredProgramWithThePathOnly) {
+  std::string archive = m_box.MakeArchive("a.zip", "", "letter.txt", "text");
+  m_box.SetEnv("TARNWICK_WINDOWS_VERSION=3.51");
+  // Only the program path of the command counts; its switch and %1 are not used.
+  m_box.Associate(".txt", m_box.Recorder() + " /switch %1");
+  UbxRunResult run = m_box.Run({archive}, {"button 1002"});
+  ASSERT_EQ(run.exitStatus, 0) << Describe(run);
+  auto record = ReadRecord(m_box.RecordPath());
+  EXPECT_EQ(record["arg0"], m_box.Recorder());
+  EXPECT_EQ(record.count("arg2"), 0u);
+  EXPECT_EQ(record["arg1"].substr(record["arg1"].size() - 11), "/letter.txt");
+  EXPECT_EQ(record["content"], "text");
+  EXPECT_FALSE(FileExists(record["arg1"]));
+
+  // A program path with a blank is cut there, and the cut name starts nothing.
+  m_box.Associate(".txt", m_box.Path("my viewer") + " %1");
+  unlink(m_box.RecordPath().c_str());
+  run = m_box.Run({archive}, {"button 1002", "ok"});
+  ASSERT_EQ(run.log.size(), 2u) << Describe(run);
+  ExpectMessage(run.log[1], "Operation Failed", kAppName);
+}
+
+TEST_F(UbxRunTest, IconsComeFromTheFileType) {
+  struct IconCase {
+    const char* inner;
+    const char* icon;  // "generic": none or the theme's generic one
+  };
+  const IconCase cases[] = {
+      {"Report.pdf", "x-office-document"},
+      {"README", "generic"},
+      {"blob.tarnwick-unknown", "generic"},
+  };
+  for (const IconCase& c : cases) {
+    std::string archive = m_box.MakeArchive("icons.zip", "", c.inner, "x");
+    UbxRunResult run = m_box.Run({archive}, {"button 2"});
+    ASSERT_EQ(run.log.size(), 1u) << c.inner << Describe(run);
+    ExpectResultDialog(run.log[0], c.inner);
+    std::string icon = Field(run.log[0], "icon");
+    if (std::string(c.icon) == "generic")
+      EXPECT_TRUE(icon == "null" || icon == "application-x-generic") << c.inner << " " << icon;
+    else
+      EXPECT_EQ(icon, c.icon) << c.inner;
+  }
+  // A type of our registry with a DefaultIcon uses it; no temporary file is left behind.
+  m_box.Associate(".pdf", "/usr/bin/true %1", "package-x-generic");
+  std::string archive = m_box.MakeArchive("icons.zip", "", "Report.pdf", "x");
+  UbxRunResult run = m_box.Run({archive}, {"button 2"});
+  ASSERT_EQ(run.log.size(), 1u) << Describe(run);
+  EXPECT_EQ(Field(run.log[0], "icon"), "package-x-generic");
+  CommandResult left = RunCommand("ls " + ShellQuote(m_box.TempDir()) + " | grep '^ubx' || true");
+  EXPECT_EQ(left.output, "");
+}
+
+// The test module answers what it is told, and records what it is given back.
+class UbxTestModuleRunTest : public UbxRunTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(m_box.Path("config/TWMMPM.CFG"))
+        << "[Message Processor Modules]\nUBXTEST.DLL=WIN32\n\n"
+        << "[Message Processor Module - UBXTEST.DLL]\nMenu Text0=\nMenu Text1=\nMenu Text2=Test "
+           "Unpack\n";
+    m_box.SetEnv("UBX_TEST_MODULE_FREES=" + m_box.Path("frees.txt"));
+  }
+  std::string Frees() const { return ReadTextFile(m_box.Path("frees.txt")); }
+};
+
+TEST_F(UbxTestModuleRunTest, CancelAndModuleErrorsShowTheirTextsAndFreeEverything) {
+  struct ResultCase {
+    const char* result;
+    std::string text;
+    std::string frees;  // in order
+  };
+  const ResultCase cases[] = {
+      {"2", "Operation Canceled", "extra\ninner.txt\n"},
+      {"105", "Test module error 105", "Test module error 105\nextra\ninner.txt\n"},
+      {"0", "Test module error 0", "Test module error 0\nextra\ninner.txt\n"},
+  };
+  for (const ResultCase& c : cases) {
+    unlink(m_box.Path("frees.txt").c_str());
+    m_box.SetEnv(std::string("UBX_TEST_MODULE_RESULT=") + c.result);
+    UbxRunResult run = m_box.Run({m_box.Path("any.ubx")}, {"ok"});
+    EXPECT_EQ(run.exitStatus, 0) << c.result << Describe(run);
+    ASSERT_EQ(run.log.size(), 1u) << c.result << Describe(run);
+    ExpectMessage(run.log[0], c.text, kAppName);
+    EXPECT_EQ(Frees(), c.frees) << c.result;
+  }
+}
+
+TEST_F(UbxTestModuleRunTest, NamesAreFreedAfterTheDialogAndOddNamesStaySafe) {
+  struct NameCase {
+    const char* name;
+    std::string shown;
+  };
+  // The extension makes the name of a temporary file: it never leads out of the temporary folder,
+  // and the icon lookup still happens.
+  const NameCase cases[] = {
+      {"notes", "notes"},
+      {"evil.x/../../escape", "evil.x/../../escape"},
+      {"Report.DOC", "Report.DOC"},
+  };
+  for (const NameCase& c : cases) {
+    unlink(m_box.Path("frees.txt").c_str());
+    m_box.SetEnv(std::string("UBX_TEST_MODULE_NAME=") + c.name);
+    UbxRunResult run = m_box.Run({m_box.Path("any.ubx")}, {"button 2"});
+    EXPECT_EQ(run.exitStatus, 0) << c.name << Describe(run);
+    ASSERT_EQ(run.log.size(), 1u) << c.name << Describe(run);
+    ExpectResultDialog(run.log[0], c.shown);
+    EXPECT_EQ(Frees(), "extra\n" + c.shown + "\n") << c.name;
+  }
+  EXPECT_FALSE(FileExists(m_box.Path("escape")));
+  EXPECT_FALSE(FileExists("/tmp/escape"));
+  CommandResult left = RunCommand("ls -A " + ShellQuote(m_box.TempDir()));
+  EXPECT_EQ(left.output, "");
+}
+
+}  // namespace
