@@ -1,6 +1,8 @@
 #include "lumora/decoders/gif_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,6 +15,8 @@ constexpr int kDescriptorSize = 11;
 // The colour table always has room for 256 entries, so that an index past the file's table reads
 // black instead of past the allocation; byte 0 still gives the file's own number of entries.
 constexpr int kPaletteBytes = 1 + 3 * 256;
+// Room behind the row for the last piece of a string written eight bytes at a time.
+constexpr int kRowSlack = 8;
 
 // Interlace passes (GIF89a appendix E): first line, line increment and lines each row fills.
 constexpr int kPassFirstLine[4] = {0, 4, 2, 1};
@@ -20,6 +24,14 @@ constexpr int kPassIncrement[4] = {8, 8, 4, 2};
 constexpr int kPassRepeat[4] = {8, 4, 2, 1};
 
 int ReadWord(const BYTE* p) { return p[0] | (p[1] << 8); }
+
+// Four bytes as a little-endian number, in one load where the machine allows it.
+unsigned ReadLittleEndian32(const BYTE* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  return word;
+}
 
 bool SameIgnoringCase(const BYTE* data, const char* text, int count) {
   for (int i = 0; i < count; ++i) {
@@ -295,7 +307,7 @@ int CTWGIF::HandleImageDescriptor(const BYTE*& p, const BYTE* end) {
   m_bitsPerPixel = 8;
   m_stride = (m_width + 3) & ~3;
   m_rowCount = 1;
-  m_pRows = new (std::nothrow) BYTE[m_stride]();
+  m_pRows = new (std::nothrow) BYTE[m_stride + kRowSlack]();
   if (!m_pRows) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_clearCode = 1 << minCodeSize;
@@ -307,7 +319,12 @@ int CTWGIF::HandleImageDescriptor(const BYTE*& p, const BYTE* end) {
   // Every code below the clear code stands for itself, whatever the colour table's size, so that
   // no such code is ever looked up in the string table.
   m_maxLiteral = m_clearCode - 1;
-  std::fill(m_length, m_length + m_clearCode, WORD{1});
+  for (int code = 0; code < m_clearCode; ++code) {
+    m_length[code] = 1;
+    std::memset(m_tail[code], 0, 8);
+    m_tail[code][0] = static_cast<BYTE>(code);
+    m_tailPrefix[code] = -1;
+  }
   if (!m_pPalette && !MakeDefaultPalette()) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_state = kImageData;
@@ -357,27 +374,12 @@ int CTWGIF::HandleImageData(const BYTE*& p, const BYTE* end) {
   return TW_DECODE_MORE;
 }
 
-void CTWGIF::ResetTable() {
-  m_codeSize = m_initialCodeSize;
-  m_codeLimit = 1 << m_codeSize;
-  m_codeMask = m_codeLimit - 1;
-  m_nextCode = m_firstFreeCode;
-}
-
-// The m_codeSize bits at m_bitOffset of the byte at m_pBits, least significant first. The caller
-// has made sure that they are held; the three bytes read always lie inside m_hold.
-int CTWGIF::ReadCode() {
-  unsigned word = m_pBits[0] | (m_pBits[1] << 8) | (m_pBits[2] << 16);
-  int code = static_cast<int>((word >> m_bitOffset) & static_cast<unsigned>(m_codeMask));
-  m_bitOffset += m_codeSize;
-  m_bitsHeld -= m_codeSize;
-  m_pBits += m_bitOffset >> 3;
-  m_bitOffset &= 7;
-  return code;
-}
-
 // Decodes every whole code held, resuming where the previous sub-block left off. Each code is
 // processed completely before the next is read, so a return never leaves one half done.
+//
+// The loop works on copies of the fields in locals, which the compiler can keep in registers
+// although the row buffer is written through a byte pointer; the column goes back to its field
+// for the stack path, which may report a row, and everything else at the end.
 int CTWGIF::RunLzw() {
   // Data after the end code is passed over until the block terminator.
   if (m_code == m_endCode) {
@@ -385,70 +387,144 @@ int CTWGIF::RunLzw() {
     m_bitOffset = 0;
     return TW_DECODE_MORE;
   }
-  while (m_bitsHeld >= m_codeSize) {
-    int code = ReadCode();
-    m_code = code;
-    if (code == m_endCode) {
-      m_bitsHeld = 0;
-      m_bitOffset = 0;
-      return TW_DECODE_MORE;
+  BYTE* bits = m_pBits;
+  int offset = m_bitOffset;
+  int held = m_bitsHeld;
+  int size = m_codeSize;
+  unsigned mask = static_cast<unsigned>(m_codeMask);
+  int limit = m_codeLimit;
+  int next = m_nextCode;
+  int oldCode = m_oldCode;
+  int firstChar = m_firstChar;
+  int column = m_column;
+  int resetPending = m_resetPending;
+  int code = m_code;
+  bool rowsRemain = RowsRemain();
+  const int clearCode = m_clearCode, endCode = m_endCode, maxLiteral = m_maxLiteral;
+  const int width = m_width;
+  BYTE* const row = m_pRows;
+  int status = TW_DECODE_MORE;
+
+  while (held >= size) {
+    // A code is the `size` bits at bit `offset` of the byte at `bits`, least significant first;
+    // the four bytes read always lie inside m_hold (a sub-block and the few bytes kept before it).
+    unsigned word = ReadLittleEndian32(bits);
+    code = static_cast<int>((word >> offset) & mask);
+    offset += size;
+    held -= size;
+    bits += offset >> 3;
+    offset &= 7;
+
+    if (code == endCode) {
+      held = 0;
+      offset = 0;
+      break;
     }
-    if (code == m_clearCode) {
-      ResetTable();
-      m_resetPending = 1;
+    if (code == clearCode) {
+      size = m_initialCodeSize;
+      limit = 1 << size;
+      mask = static_cast<unsigned>(limit - 1);
+      next = m_firstFreeCode;
+      resetPending = 1;
       continue;
     }
-    if (m_resetPending) {
+    // The string to emit: `start`'s string, then `extra` when it is a pixel.
+    int start = code, extra = -1;
+    bool fresh = resetPending != 0;
+    if (fresh) {
       // The first code of a fresh table must be a pixel: nothing is defined to refer to.
-      if (code > m_maxLiteral) return TW_DECODE_CORRUPT;
-      ResetTable();
-      m_resetPending = 0;
-      m_oldCode = m_firstChar = code;
-      EmitString(code, -1);
+      if (code > maxLiteral) {
+        status = TW_DECODE_CORRUPT;
+        break;
+      }
+      resetPending = 0;
+      oldCode = firstChar = code;
     } else {
       m_inCode = code;
-      if (code > m_nextCode) return TW_DECODE_CORRUPT;
-      if (code == m_nextCode) {
+      if (code > next) {
+        status = TW_DECODE_CORRUPT;
+        break;
+      }
+      if (code == next) {
         // The string being defined: the previous string followed by its own first pixel.
-        EmitString(m_oldCode, m_firstChar);
-      } else {
-        EmitString(code, -1);
+        start = oldCode;
+        extra = firstChar;
       }
-      if (m_nextCode < kTableSize) {
-        m_prefix[m_nextCode] = static_cast<short>(m_oldCode);
-        m_suffix[m_nextCode] = static_cast<BYTE>(m_firstChar);
-        m_length[m_nextCode] = static_cast<WORD>(m_length[m_oldCode] + 1);
-        ++m_nextCode;
+    }
+
+    int length = m_length[start] + (extra >= 0);
+    if (column + length < width && rowsRemain) {
+      // It fits before the row's end: written in place from its last piece to its first, eight
+      // pixels a step. The first piece written may spill up to 7 bytes past the string, into row
+      // bytes still to come or the row buffer's slack.
+      BYTE* out = row + column + m_length[start];
+      int c = start;
+      int last = ((m_length[c] - 1) & 7) + 1;
+      out -= last;
+      std::memcpy(out, m_tail[c], 8);
+      for (c = m_tailPrefix[c]; c >= 0; c = m_tailPrefix[c]) {
+        out -= 8;
+        std::memcpy(out, m_tail[c], 8);
       }
-      m_oldCode = m_inCode;
+      if (extra >= 0) row[column + length - 1] = static_cast<BYTE>(extra);
+      firstChar = row[column];
+      column += length;
+    } else {
+      m_column = column;
+      EmitThroughStack(start, extra);
+      column = m_column;
+      firstChar = m_firstChar;
+      rowsRemain = RowsRemain();
+    }
+
+    if (!fresh) {
+      if (next < kTableSize) {
+        m_prefix[next] = static_cast<short>(oldCode);
+        m_suffix[next] = static_cast<BYTE>(firstChar);
+        int oldLength = m_length[oldCode];
+        m_length[next] = static_cast<WORD>(oldLength + 1);
+        // The new string is the old one and a pixel: the pixel joins the old last piece unless
+        // that piece is full.
+        int last = ((oldLength - 1) & 7) + 1;
+        if (last < 8) {
+          std::memcpy(m_tail[next], m_tail[oldCode], 8);
+          m_tail[next][last] = static_cast<BYTE>(firstChar);
+          m_tailPrefix[next] = m_tailPrefix[oldCode];
+        } else {
+          m_tail[next][0] = static_cast<BYTE>(firstChar);
+          m_tailPrefix[next] = static_cast<short>(oldCode);
+        }
+        ++next;
+      }
+      oldCode = code;
     }
     // With the table full no entry is added and the size stays at 12 until a clear code.
-    if (m_nextCode >= m_codeLimit && m_codeSize < kMaxCodeSize) {
-      ++m_codeSize;
-      m_codeLimit <<= 1;
-      m_codeMask = m_codeLimit - 1;
+    if (next >= limit && size < kMaxCodeSize) {
+      ++size;
+      limit <<= 1;
+      mask = static_cast<unsigned>(limit - 1);
     }
   }
-  return TW_DECODE_MORE;
+
+  m_pBits = bits;
+  m_bitOffset = offset;
+  m_bitsHeld = held;
+  m_codeSize = size;
+  m_codeMask = static_cast<int>(mask);
+  m_codeLimit = limit;
+  m_nextCode = next;
+  m_oldCode = oldCode;
+  m_firstChar = firstChar;
+  m_column = column;
+  m_resetPending = resetPending;
+  m_code = code;
+  return status;
 }
 
-// Emits the string of `code`, then `extra` when it is a pixel (not -1), and sets m_firstChar to the
-// string's first pixel. A string that fits the rest of the row is written there directly, last
-// pixel first; others go through m_stack.
-void CTWGIF::EmitString(int code, int extra) {
-  int length = m_length[code] + (extra >= 0);
-  if (m_column + length < m_width && RowsRemain()) {
-    BYTE* out = m_pRows + m_column + length - 1;
-    if (extra >= 0) *out-- = static_cast<BYTE>(extra);
-    while (code > m_maxLiteral) {
-      *out-- = m_suffix[code];
-      code = m_prefix[code];
-    }
-    *out = static_cast<BYTE>(code);
-    m_firstChar = code;
-    m_column += length;
-    return;
-  }
+// Emits the string of `code`, then `extra` when it is a pixel (not -1), through m_stack, for a
+// string that reaches the row's end or comes after the last row; sets m_firstChar to the string's
+// first pixel.
+void CTWGIF::EmitThroughStack(int code, int extra) {
   m_stackTop = 0;
   if (extra >= 0) m_stack[m_stackTop++] = static_cast<BYTE>(extra);
   // Prefix chains always lead to lower codes, so a string never holds more pixels than the table

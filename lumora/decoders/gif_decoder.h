@@ -78,8 +78,12 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_firstChar = 0;
   int m_inCode = 0;
   int m_stackTop = 0;
-  // Pixels in each code's string, so that a string that fits the row is written there directly.
+  // Each code's string also as pieces of eight pixels, so that a string that fits the row is
+  // written there directly, a piece at a time: m_tail holds its last 1 to 8 pixels, and
+  // m_tailPrefix the code whose string is the rest (a multiple of 8 pixels; -1 for none).
   WORD m_length[kTableSize] = {};
+  BYTE m_tail[kTableSize][8] = {};
+  short m_tailPrefix[kTableSize] = {};
   // The answer every later call repeats once decoding has been refused (2 or 4), 0 before.
   int m_failStatus = 0;
 
@@ -100,9 +104,7 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   void KeepUnreadBits();
 
   int RunLzw();
-  void ResetTable();
-  int ReadCode();
-  void EmitString(int code, int extra);
+  void EmitThroughStack(int code, int extra);
   void EmitStacked();
   void RowComplete();
   bool RowsRemain() const { return m_firstRow < m_height; }
