@@ -475,6 +475,14 @@ int CTWGIF::RunLzw() {
       column = m_column;
       firstChar = m_firstChar;
       rowsRemain = RowsRemain();
+      if (!rowsRemain) {
+        // Every line is reported: the rest of the data has nowhere to go and is passed over
+        // unread up to the block terminator, as after the end code.
+        code = endCode;
+        held = 0;
+        offset = 0;
+        break;
+      }
     }
 
     if (!fresh) {
