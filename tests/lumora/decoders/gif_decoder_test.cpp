@@ -321,3 +321,30 @@ TEST(GifDecoder, SplitStructuresAreCollectedInTheHoldingArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Codes that were strings in the previous image are pixels in the next one when its code size is
+// larger: nothing of the old table may leak into them.
+TEST(GifDecoder, ReusedDecoderForgetsThePreviousTable) {
+  std::vector<BYTE> first = Fixture("lzw-full-table-with-clear");
+  std::vector<BYTE> second = Fixture("lzw-codes-past-small-table");
+  CTraceRecorder fresh(nullptr, true);
+  CTWGIF freshDecoder(&fresh, 0);
+  freshDecoder.BeginDecompress();
+  freshDecoder.Decompress(second.data(), static_cast<LONG>(second.size()));
+
+  CTraceRecorder reused(nullptr, true);
+  CTWGIF decoder(&reused, 0);
+  decoder.BeginDecompress();
+  decoder.Decompress(first.data(), static_cast<LONG>(first.size()));
+  decoder.EndDecompress();
+  CTraceRecorder again(nullptr, true);
+  decoder.SetCallback(&again);
+  decoder.BeginDecompress();
+  EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 3);
+  EXPECT_EQ(again.Lines(), fresh.Lines());
+  EXPECT_EQ(again.m_picture, fresh.m_picture);
+}
+
+}  // namespace
