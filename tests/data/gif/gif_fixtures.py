@@ -8,7 +8,7 @@
 The LZW encoder here is our own, written from GIF89a (section 22 and appendix F). Its fixtures are
 checked against giflib when they are written down: where giflib reads a file, giflib's indices must
 equal the pixels that were encoded, and giflib's answer is what the table keeps. Files giflib refuses
-(zero bytes between blocks, no colour table) keep the encoded pixels, marked "encoder".
+(zero bytes between blocks, a lower-case signature) keep the encoded pixels, marked "encoder".
 
 reference.txt, one fixture a line:
   name width height interlaced transparent palette-crc pixel-crc rgb-crc source data-end

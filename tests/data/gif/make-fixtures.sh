@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the GIF fixtures and their reference table:
 #   tests/data/gif/make-fixtures.sh
-# Needs ImageMagick (convert), giflib (libgif-dev, for giflib_dump.c), a C compiler and python3; scripts/setup
-# installs them. The im-*.gif files are ImageMagick's; the lzw-*.gif files come from
+# Needs ImageMagick (convert), giflib (libgif-dev, for giflib_dump.c), a C compiler and python3;
+# scripts/setup installs them. The im-*.gif files are ImageMagick's; the lzw-*.gif files come from
 # gif_fixtures.py, our own encoder, for streams ImageMagick does not write. reference.txt holds
 # what giflib and ImageMagick decode from every file (see gif_fixtures.py for its columns).
 # Rerunning gives the same files; commit them together with reference.txt.
