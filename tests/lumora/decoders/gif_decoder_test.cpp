@@ -1,11 +1,13 @@
 #include "lumora/decoders/gif_decoder.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,12 +153,19 @@ INSTANTIATE_TEST_SUITE_P(Files, GifFixtures, testing::ValuesIn(LoadReferences())
                            return name;
                          });
 
+// Every fixture file has its line in the reference table, and every line its file.
 TEST(GifDecoder, ReferenceTableCoversEveryFixture) {
-  std::vector<GifReference> references = LoadReferences();
-  EXPECT_GE(references.size(), 40u);
-  for (const GifReference& ref : references) {
-    EXPECT_FALSE(ReadBytes(SourcePath("tests/data/gif/" + ref.name + ".gif")).empty()) << ref.name;
+  std::set<std::string> listed, files;
+  for (const GifReference& ref : LoadReferences()) listed.insert(ref.name + ".gif");
+  DIR* dir = opendir(SourcePath("tests/data/gif").c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0) files.insert(name);
   }
+  closedir(dir);
+  EXPECT_FALSE(files.empty());
+  EXPECT_EQ(listed, files);
 }
 
 TEST(GifDecoder, InterlacedPassesInLineOrderWithTheirRepetitions) {
