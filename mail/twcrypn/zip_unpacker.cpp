@@ -118,7 +118,9 @@ int CZipUnpacker::Open(const char* archivePath) {
     zip_error_fini(&error);
     return TWCRYPN_ERR_NO_MEMORY;
   }
-  m_pArchive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  // Not ZIP_CHECKCONS: it refuses Info-ZIP's streamed archives (data descriptors) in this libzip;
+  // each entry's bytes are checked while they are read instead.
+  m_pArchive = zip_open_from_source(source, ZIP_RDONLY, &error);
   int result = TWMPM_RESULT_SUCCESS;
   if (!m_pArchive) {
     result = MapOpenError(zip_error_code_zip(&error), probeFd);
@@ -153,6 +155,9 @@ int CZipUnpacker::FindInnerFile(uint64_t maxSize) {
     m_nCompressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     m_nMethod = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : ZIP_CM_STORE;
     if (!zip_compression_method_supported(m_nMethod, 0)) return TWCRYPN_ERR_UNSUPPORTED_COMPRESSION;
+    if (UsesOwnAes() && m_nMethod != ZIP_CM_STORE && m_nMethod != ZIP_CM_DEFLATE) {
+      return TWCRYPN_ERR_UNSUPPORTED_COMPRESSION;
+    }
     if (m_nDeclaredSize > maxSize) return TWCRYPN_ERR_TOO_LARGE;
     return TWMPM_RESULT_SUCCESS;
   }
@@ -210,6 +215,11 @@ zip_int64_t ReadFully(zip_file_t* entry, uint8_t* data, zip_uint64_t size) {
 }
 
 }  // namespace
+
+bool CZipUnpacker::UsesOwnAes() const {
+  // AE-2 entries store a zero CRC, which this libzip checks anyway; those are decrypted here.
+  return AesKeyBits(m_nEncryption) != 0 && m_bHasCrc && m_nDeclaredCrc == 0;
+}
 
 int CZipUnpacker::CopyThroughLibzip(zip_file_t* entry, COutputSink& sink, char* chunk) {
   for (;;) {
@@ -298,12 +308,7 @@ int CZipUnpacker::ExtractTo(const std::string& destination, const char* password
                             unsigned mode, bool bApplyUmask) {
   if (!m_pArchive || m_strInnerName.empty()) return TWCRYPN_ERR_BAD_CALL;
   if (m_nDeclaredSize > maxSize) return TWCRYPN_ERR_TOO_LARGE;
-  bool aes = AesKeyBits(m_nEncryption) != 0;
-  // AE-2 entries store a zero CRC, which this libzip checks anyway; those are decrypted here.
-  bool ownAes = aes && m_nDeclaredCrc == 0;
-  if (ownAes && m_nMethod != ZIP_CM_STORE && m_nMethod != ZIP_CM_DEFLATE) {
-    return TWCRYPN_ERR_UNSUPPORTED_COMPRESSION;
-  }
+  bool ownAes = UsesOwnAes();
   zip_file_t* entry = ownAes ? zip_fopen_index(m_pArchive, m_nIndex, ZIP_FL_ENCRYPTED)
                              : zip_fopen_index_encrypted(m_pArchive, m_nIndex, 0,
                                                          IsEncrypted() ? password : nullptr);

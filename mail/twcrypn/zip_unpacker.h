@@ -33,6 +33,7 @@ class CZipUnpacker {
  private:
   int MapOpenError(int zipError, int fd) const;
   int MapReadError(int zipError) const;
+  bool UsesOwnAes() const;
   int CopyThroughLibzip(zip_file_t* entry, COutputSink& sink, char* chunk);
   int CopyWinZipAes(zip_file_t* raw, const char* password, COutputSink& sink, char* chunk);
 

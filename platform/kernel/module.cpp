@@ -193,8 +193,18 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
       dlclose(self);
     }
   } else {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
+    // A library loaded by other means (linked, or by another library) is found by its address.
+    Dl_info info{};
+    void* other = nullptr;
+    if (dladdr(reinterpret_cast<const void*>(module), &info) != 0 && info.dli_fname &&
+        info.dli_fbase == static_cast<void*>(module))
+      other = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!other) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    symbol = dlsym(other, procName);
+    dlclose(other);
   }
   if (!symbol) {
     SetLastError(ERROR_PROC_NOT_FOUND);

@@ -2,6 +2,7 @@
 // source: archives from zip and 7-Zip, the module's own archives, and hostile archives.
 #include "mail/twcrypn/twcrypn_module.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -120,6 +122,8 @@ TEST_F(TwCrypnModuleTest, UnpacksArchivesOfOtherToolsToTheSameBytes) {
   const ToolCase cases[] = {
       {"zip deflate", "zip", "zip -q -j %A %F", std::nullopt, ZIP_CM_DEFLATE, 20 << 20},
       {"zip stored", "zip", "zip -q -j -0 %A %F", std::nullopt, ZIP_CM_STORE, 1000},
+      {"zip streamed (data descriptor)", "zip", "zip -q -j - %F | cat >%A", std::nullopt,
+       ZIP_CM_DEFLATE, 100000},
       {"zip traditional encryption", "zip", "zip -q -j -P s3cret %A %F", "s3cret", ZIP_CM_DEFLATE,
        70000},
       {"7-Zip AES-256", "7z", "7z a -tzip -mem=AES256 -ps3cret %A %F", "s3cret", ZIP_CM_DEFLATE,
@@ -144,7 +148,7 @@ TEST_F(TwCrypnModuleTest, UnpacksArchivesOfOtherToolsToTheSameBytes) {
     WriteBytes(file, bytes);
     std::string archive = Path("from-tool.zip");
     unlink(archive.c_str());
-    ASSERT_EQ(RunCommand(Expand(c.command, archive, file) + " >/dev/null").exitStatus, 0);
+    ASSERT_EQ(RunCommand("(" + Expand(c.command, archive, file) + ") >/dev/null").exitStatus, 0);
 
     std::string name;
     if (!Supported(c.method)) {
@@ -213,6 +217,34 @@ TEST_F(TwCrypnModuleTest, OwnArchivesRoundTripAndOtherToolsReadThem) {
             .exitStatus,
         0);
     EXPECT_TRUE(ReadAll(readBack) == bytes);
+    if (!encrypted && HaveProgram("unzip")) {
+      ASSERT_EQ(
+          RunCommand("unzip -p " + ShellQuote(archive) + " >" + ShellQuote(readBack)).exitStatus,
+          0);
+      EXPECT_TRUE(ReadAll(readBack) == bytes);
+    }
+  }
+}
+
+TEST_F(TwCrypnModuleTest, EmptyAndOneByteFilesRoundTrip) {
+  for (size_t size : {0, 1}) {
+    std::string file = Path("small.txt");
+    std::vector<BYTE> bytes(size, 'x');
+    WriteBytes(file, bytes);
+    for (int operation : {TWMPM_OP_PACK_ENCRYPTED, TWMPM_OP_PACK_ZIP}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, operation " + std::to_string(operation));
+      bool encrypted = operation == TWMPM_OP_PACK_ENCRYPTED;
+      std::string archive;
+      ASSERT_EQ(Pack(operation, file, &archive, encrypted ? Answers{"pw", "pw"} : Answers{}),
+                TWMPM_RESULT_SUCCESS);
+      std::string path;
+      ASSERT_EQ(OpenUnpack(archive, &path, encrypted ? Answers{"pw"} : Answers{}),
+                TWMPM_RESULT_SUCCESS);
+      EXPECT_TRUE(ReadAll(path) == bytes);
+      if (encrypted) {
+        EXPECT_EQ(OpenUnpack(archive, &path, {"not pw"}), TWCRYPN_ERR_WRONG_PASSWORD);
+      }
+    }
   }
 }
 
@@ -378,10 +410,14 @@ TEST_F(TwCrypnModuleTest, HostileArchivesFailWithTheirErrorAndLeaveNothing) {
   badDeflate.declaredSize = 100;
   TestZipEntry imploded = FileEntry("old.txt", "imploded data");
   imploded.method = ZIP_CM_IMPLODE;
+  TestZipEntry storedLie = FileEntry("short.txt", std::string(5000, 's'));
+  storedLie.declaredSize = 10;
   std::vector<BYTE> big = BuildTestZip({FileEntry("big.txt", std::string(200000, 'b'))});
 
   std::vector<HostileCase> cases = {
       {"zip bomb (more data than declared)", BuildTestZip({bomb}), TWMPM_RESULT_SUCCESS,
+       TWCRYPN_ERR_SIZE_MISMATCH},
+      {"stored entry longer than declared", BuildTestZip({storedLie}), TWMPM_RESULT_SUCCESS,
        TWCRYPN_ERR_SIZE_MISMATCH},
       {"CRC mismatch", BuildTestZip({badCrc}), TWMPM_RESULT_SUCCESS, TWCRYPN_ERR_CHECKSUM},
       {"corrupt deflate data", BuildTestZip({badDeflate}), TWMPM_RESULT_SUCCESS,
@@ -461,6 +497,65 @@ TEST_F(TwCrypnModuleTest, HostileArchivesFailWithTheirErrorAndLeaveNothing) {
   }
 }
 
+// Answers every prompt with the same password, however often it is asked.
+class CAlwaysPassword : public CPasswordSource {
+ public:
+  bool Ask(const char*, const char*, CSecretBuffer& secret) override {
+    std::strncpy(secret.Data(), "pw", CSecretBuffer::kSize - 1);
+    return true;
+  }
+};
+
+TEST_F(TwCrypnModuleTest, DamagedCopiesOfArchivesNeverLeaveAPartialFile) {
+  std::string file = Path("doc.txt");
+  WriteBytes(file, SampleBytes(5000, 5));
+  std::vector<std::vector<BYTE>> originals;
+  for (int operation : {TWMPM_OP_PACK_ENCRYPTED, TWMPM_OP_PACK_ZIP}) {
+    std::string archive;
+    bool encrypted = operation == TWMPM_OP_PACK_ENCRYPTED;
+    ASSERT_EQ(Pack(operation, file, &archive, encrypted ? Answers{"pw", "pw"} : Answers{}),
+              TWMPM_RESULT_SUCCESS);
+    originals.push_back(ReadAll(archive));
+    std::filesystem::remove_all(archive.substr(0, archive.rfind('/')));
+  }
+  // 7-Zip's AE-2 archives, deflated and stored, take the module's own AES reading.
+  for (const char* level : {"-mx=5", "-mx=0"}) {
+    if (!HaveProgram("7z")) break;
+    std::string archive = Path("7z.zip");
+    unlink(archive.c_str());
+    ASSERT_EQ(RunCommand("7z a -tzip " + std::string(level) + " -mem=AES256 -ppw " +
+                         ShellQuote(archive) + " " + ShellQuote(file) + " >/dev/null")
+                  .exitStatus,
+              0);
+    originals.push_back(ReadAll(archive));
+    unlink(archive.c_str());
+  }
+  CAlwaysPassword passwords;
+  uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 600; ++round) {
+    std::vector<BYTE> bytes = originals[round % originals.size()];
+    for (int flips = 1 + next() % 3; flips > 0; --flips) {
+      bytes[(next() >> 8) % bytes.size()] ^= static_cast<BYTE>(1 + (next() >> 8) % 255);
+    }
+    if (round % 7 == 0) bytes.resize((next() >> 8) % bytes.size());
+    std::string archive = Path("damaged.zip");
+    WriteBytes(archive, bytes);
+    CTwCrypnModule module(&passwords, TempFolder());
+    char* result = nullptr;
+    int status =
+        module.ProcessFile(TWMPM_OP_UNPACK, archive.c_str(), &result, nullptr, TWMPM_FLAG_WRITE);
+    ASSERT_EQ(status == TWMPM_RESULT_SUCCESS, result != nullptr) << "round " << round;
+    if (result) {
+      // A change the checks cannot see (a name or a date): the whole file came through.
+      EXPECT_TRUE(ReadAll(result) == SampleBytes(5000, 5)) << "round " << round;
+      std::filesystem::remove_all(std::string(result).substr(0, std::string(result).rfind('/')));
+      std::free(result);
+    }
+    ASSERT_TRUE(ListTree(TempFolder()).empty()) << "round " << round << " status " << status;
+  }
+}
+
 TEST_F(TwCrypnModuleTest, TraditionalEncryptionWithAWrongPasswordIsRefused) {
   if (!HaveProgram("zip")) GTEST_SKIP() << "zip not installed";
   std::string file = Path("plain.txt");
@@ -511,6 +606,20 @@ TEST_F(TwCrypnModuleTest, MalformedCallsAreRefused) {
             TWCRYPN_ERR_CANNOT_OPEN);
   EXPECT_EQ(Call(TWMPM_OP_UNPACK, OutFolder(), &result, nullptr, TWMPM_FLAG_NAME_ONLY),
             TWCRYPN_ERR_NOT_ARCHIVE);
+}
+
+TEST_F(TwCrypnModuleTest, InitialisingRemovesFoldersOfEarlierRuns) {
+  std::string left = TempFolder() + "/twcrypn-Ab12Cd";
+  ASSERT_EQ(mkdir(left.c_str(), 0700), 0);
+  WriteBytes(left + "/opened.pdf", BytesOf("%PDF"));
+  struct timespec old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), old, 0), 0);
+  std::string recent = TempFolder() + "/twcrypn-Ef34Gh";
+  ASSERT_EQ(mkdir(recent.c_str(), 0700), 0);
+  CScriptedPasswords none;
+  CTwCrypnModule module(&none, TempFolder());
+  EXPECT_EQ(module.Initialize(), 1);
+  EXPECT_EQ(ListTree(TempFolder()), std::vector<std::string>{"twcrypn-Ef34Gh"});
 }
 
 TEST(TwCrypnErrorText, EveryCodeHasItsOwnSentence) {

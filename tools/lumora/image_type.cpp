@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "lumora/decoders/xbm_decoder.h"
+#include "lumora/framework/decoder_factory.h"
 #include "lumora/resources/string_table.h"
 #include "platform/cstring.h"
 #include "platform/user/string_resources.h"
@@ -52,10 +51,5 @@ int SniffImageType(const BYTE* data, size_t length, const char* path) {
 }
 
 CTWImageDecoder* CreateDecoderForType(int type, TWImageCallback* pCallback) {
-  switch (type) {
-    case TW_TYPE_XBM:
-      return new (std::nothrow) CTWXBM(pCallback, 0);
-    default:
-      return nullptr;
-  }
+  return TWCreateDecoder(type, pCallback);
 }

@@ -12,8 +12,8 @@
 #include "platform/kernel/handle.h"
 #include "platform/kernel/module_handle.h"
 #include "platform/user/string_resources.h"
-#include "tests/support/test_folder.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -101,6 +101,22 @@ TEST(Modules, ProgramPathAndResourceHandle) {
   AfxSetResourceHandle(other);
   EXPECT_EQ(AfxGetResourceHandle(), other);
   AfxSetResourceHandle(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Modules, LinkedLibrariesAnswerByTheirHandle) {
+  // libplatform.so is linked, not loaded through LoadLibrary; its handle still names it.
+  HMODULE platform = ModuleHandleFromAddress(reinterpret_cast<const void*>(&LoadLibrary));
+  ASSERT_NE(platform, nullptr);
+  // GetTempPath(DWORD, LPSTR) by its Itanium C++ name.
+  EXPECT_NE(GetProcAddress(platform, "_Z11GetTempPathjPc"), nullptr);
+  char path[MAX_PATH];
+  ASSERT_GT(GetModuleFileName(platform, path, sizeof path), 0u);
+  EXPECT_TRUE(std::string(path).ends_with("/libplatform.so")) << path;
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(path), "GetTempPath"), nullptr);
 }
 
 }  // namespace

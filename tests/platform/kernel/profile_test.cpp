@@ -188,3 +188,17 @@ TEST(ProfileWrite, InterruptedBeforeRenameLeavesOldFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProfileWrite, ALinkedFileIsUpdatedThroughTheLink) {
+  CTestFolder folder;
+  std::string target = folder.File("real.ini"), link = folder.File("link.ini");
+  WriteText(target, "[S]\nk=1\n");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "2", link.c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadText(target), "[S]\nk=2\n");
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/menu.h"
-#include "tests/ubx/host_test_environment.h"
+#include "tests/ubx/host/host_test_environment.h"
 #include "ubx/resources/string_table.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/ubx/host_test_environment.h"
+#include "tests/ubx/host/host_test_environment.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

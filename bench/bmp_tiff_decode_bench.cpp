@@ -1,0 +1,180 @@
+// Throughput of CTWBMP on a large 24-bit bitmap and of CTWTIFF on an RGB TIFF, beside libtiff
+// reading the same TIFF with TIFFReadScanline, all from memory. The inputs are made here.
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "lumora/decoders/bmp_decoder.h"
+#include "lumora/decoders/tiff_decoder.h"
+
+namespace {
+
+constexpr int kWidth = 2000;
+constexpr int kHeight = 1500;
+constexpr long kBlock = 65536;
+
+BYTE PixelByte(int x, int y, int c) {
+  return static_cast<BYTE>((x * 7 + y * 13 + c * 101) ^ (x * y));
+}
+
+void Put32(std::vector<BYTE>& d, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) d[at + i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+const std::vector<BYTE>& Bmp24() {
+  static std::vector<BYTE> file = [] {
+    int rowBytes = (3 * kWidth + 3) / 4 * 4;
+    std::vector<BYTE> d(54 + static_cast<size_t>(rowBytes) * kHeight);
+    d[0] = 'B';
+    d[1] = 'M';
+    Put32(d, 2, static_cast<uint32_t>(d.size()));
+    Put32(d, 10, 54);
+    Put32(d, 14, 40);
+    Put32(d, 18, kWidth);
+    Put32(d, 22, kHeight);
+    d[26] = 1;
+    d[28] = 24;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (int c = 0; c < 3; ++c)
+          d[54 + static_cast<size_t>(y) * rowBytes + 3 * x + c] = PixelByte(x, y, c);
+      }
+    }
+    return d;
+  }();
+  return file;
+}
+
+// Written by libtiff itself: uncompressed RGB, 16 rows per strip.
+const std::vector<BYTE>& TiffRgb() {
+  static std::vector<BYTE> file = [] {
+    char path[] = "/tmp/bmp_tiff_bench_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) std::abort();
+    close(fd);
+    TIFF* tif = TIFFOpen(path, "w");
+    if (!tif) std::abort();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<BYTE> row(3 * kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < 3 * kWidth; ++x) row[x] = PixelByte(x / 3, y, x % 3);
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    std::vector<BYTE> d;
+    FILE* in = std::fopen(path, "rb");
+    BYTE chunk[65536];
+    size_t got;
+    while (in && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+      d.insert(d.end(), chunk, chunk + got);
+    if (in) std::fclose(in);
+    std::remove(path);
+    return d;
+  }();
+  return file;
+}
+
+// Touches every reported row as a consumer would, so nothing is optimised away.
+struct RowSink : TWImageCallback {
+  uint64_t sum = 0;
+  int rows = 0;
+  void OnHeader(CTWImageDecoder*) override { rows = 0; }
+  void OnProgress(CTWImageDecoder* d, int done) override {
+    if (done) return;
+    sum += d->m_pRows[0] + d->m_pRows[d->m_stride - 1];
+    ++rows;
+  }
+};
+
+template <class Decoder>
+void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd) {
+  RowSink sink;
+  Decoder decoder(&sink, 0);
+  for (auto _ : state) {
+    decoder.BeginDecompress();
+    for (size_t at = 0; at < file.size(); at += kBlock) {
+      long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
+      decoder.Decompress(file.data() + at, length);
+    }
+    if (decoder.EndDecompress() != wantEnd || sink.rows != kHeight) {
+      state.SkipWithError("decoding failed");
+      return;
+    }
+  }
+  benchmark::DoNotOptimize(sink.sum);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+}
+
+void BM_CTWBMP_24bit(benchmark::State& state) { DecodeInBlocks<CTWBMP>(state, Bmp24(), 3); }
+void BM_CTWTIFF_rgb(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffRgb(), 3); }
+
+// libtiff over the same bytes in memory.
+struct MemoryFile {
+  const std::vector<BYTE>* data;
+  toff_t at = 0;
+};
+tmsize_t MemRead(thandle_t h, void* buf, tmsize_t size) {
+  auto* f = static_cast<MemoryFile*>(h);
+  size_t n = std::min<size_t>(static_cast<size_t>(size),
+                              f->data->size() - std::min<size_t>(f->at, f->data->size()));
+  std::memcpy(buf, f->data->data() + f->at, n);
+  f->at += n;
+  return static_cast<tmsize_t>(n);
+}
+tmsize_t MemWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t MemSeek(thandle_t h, toff_t off, int whence) {
+  auto* f = static_cast<MemoryFile*>(h);
+  f->at = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->at + off : f->data->size() + off;
+  return f->at;
+}
+int MemClose(thandle_t) { return 0; }
+toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->data->size(); }
+int MemMap(thandle_t, void**, toff_t*) { return 0; }
+void MemUnmap(thandle_t, void*, toff_t) {}
+
+void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) {
+  const std::vector<BYTE>& file = TiffRgb();
+  uint64_t sum = 0;
+  std::vector<BYTE> row;
+  for (auto _ : state) {
+    MemoryFile mem{&file};
+    TIFF* tif = TIFFClientOpen("bench", "rm", &mem, MemRead, MemWrite, MemSeek, MemClose, MemSize,
+                               MemMap, MemUnmap);
+    if (!tif) {
+      state.SkipWithError("libtiff could not open the file");
+      return;
+    }
+    row.resize(TIFFScanlineSize(tif));
+    uint32_t height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    for (uint32_t y = 0; y < height; ++y) {
+      TIFFReadScanline(tif, row.data(), y, 0);
+      sum += row[0] + row.back();
+    }
+    TIFFClose(tif);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+}
+
+BENCHMARK(BM_CTWBMP_24bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

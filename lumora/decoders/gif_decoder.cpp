@@ -1,0 +1,576 @@
+#include "lumora/decoders/gif_decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kSignatureSize = 6;
+constexpr int kScreenSize = 7;
+// The separator, the nine bytes of the image descriptor and the minimum code size behind them.
+constexpr int kDescriptorSize = 11;
+// The colour table always has room for 256 entries, so that an index past the file's table reads
+// black instead of past the allocation; byte 0 still gives the file's own number of entries.
+constexpr int kPaletteBytes = 1 + 3 * 256;
+// Room behind the row for the last piece of a string written eight bytes at a time.
+constexpr int kRowSlack = 8;
+
+// Interlace passes (GIF89a appendix E): first line, line increment and lines each row fills.
+constexpr int kPassFirstLine[4] = {0, 4, 2, 1};
+constexpr int kPassIncrement[4] = {8, 8, 4, 2};
+constexpr int kPassRepeat[4] = {8, 4, 2, 1};
+
+int ReadWord(const BYTE* p) { return p[0] | (p[1] << 8); }
+
+// Four bytes as a little-endian number, in one load where the machine allows it.
+unsigned ReadLittleEndian32(const BYTE* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  return word;
+}
+
+bool SameIgnoringCase(const BYTE* data, const char* text, int count) {
+  for (int i = 0; i < count; ++i) {
+    BYTE c = data[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<BYTE>(c - 'A' + 'a');
+    BYTE t = static_cast<BYTE>(text[i]);
+    if (t >= 'A' && t <= 'Z') t = static_cast<BYTE>(t - 'A' + 'a');
+    if (c != t) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CTWGIF::CTWGIF(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {}
+
+CTWGIF::~CTWGIF() { FreeBuffers(); }
+
+void CTWGIF::FreeBuffers() {
+  delete[] m_pRows;
+  m_pRows = nullptr;
+  delete[] m_pPalette;
+  m_pPalette = nullptr;
+}
+
+void CTWGIF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
+
+int CTWGIF::BeginDecompress() {
+  FreeBuffers();
+  m_width = m_height = m_bitsPerPixel = m_stride = 0;
+  m_transparentIndex = -1;
+  m_rowCount = 1;
+  m_firstRow = 0;
+  m_repeatCount = 1;
+  m_updateRect.SetRectEmpty();
+  m_state = kSignature;
+  m_pBits = m_hold;
+  m_bitsHeld = m_heldBytes = m_blockLeft = 0;
+  m_maxLiteral = m_globalColours = 0;
+  m_clearCode = m_endCode = m_firstFreeCode = 0;
+  m_initialCodeSize = m_codeLimit = m_codeSize = m_nextCode = m_codeMask = 0;
+  m_column = m_pass = m_bitOffset = 0;
+  m_interlaced = m_hasGlobalColours = 0;
+  m_extState = kExtBetween;
+  m_resetPending = 1;
+  m_code = m_oldCode = m_firstChar = m_inCode = m_stackTop = 0;
+  m_failStatus = 0;
+  return TW_DECODE_MORE;
+}
+
+int CTWGIF::EndDecompress() {
+  FreeBuffers();
+  // Without its row buffer an unfinished decoder cannot go on; only BeginDecompress restarts it.
+  if (m_state != kFinished && m_failStatus == 0) m_failStatus = TW_DECODE_ERROR;
+  return TW_DECODE_MORE;
+}
+
+int CTWGIF::Fail(int status, int state) {
+  m_state = state;
+  m_failStatus = status;
+  return status;
+}
+
+int CTWGIF::Decompress(const void* pData, LONG length) {
+  // A refused stream stays refused: a later block must not be taken for a good continuation.
+  if (m_failStatus != 0) return m_failStatus;
+  if (m_state == kFinished) return TW_DECODE_COMPLETE;
+  if (!pData || length <= 0) return TW_DECODE_MORE;
+  const BYTE* p = static_cast<const BYTE*>(pData);
+  const BYTE* end = p + length;
+  int status = TW_DECODE_MORE;
+  // Each state hands over to a later one in this order, so one call can pass through several.
+  if (m_state == kBetweenBlocks) status = HandleBetweenBlocks(p, end);
+  if (status == TW_DECODE_MORE && m_state == kSignature) status = HandleSignature(p, end);
+  if (status == TW_DECODE_MORE && m_state == kScreen) status = HandleScreen(p, end);
+  if (status == TW_DECODE_MORE && m_state == kGlobalColours) status = HandleGlobalColours(p, end);
+  if (status == TW_DECODE_MORE && m_state == kExtensions) status = HandleExtensions(p, end);
+  if (status == TW_DECODE_MORE && m_state == kImageDescriptor) {
+    status = HandleImageDescriptor(p, end);
+  }
+  if (status == TW_DECODE_MORE && m_state == kImageData) status = HandleImageData(p, end);
+  return status;
+}
+
+// Answers the structure of `count` bytes once it is whole, from the block when it lies there
+// entirely, else from m_hold; null (with everything taken into m_hold) while it is still cut off.
+const BYTE* CTWGIF::Collect(int count, const BYTE*& p, const BYTE* end) {
+  int available = static_cast<int>(end - p);
+  if (m_heldBytes + available < count) {
+    std::memcpy(m_hold + m_heldBytes, p, available);
+    m_heldBytes += available;
+    p = end;
+    return nullptr;
+  }
+  if (m_heldBytes == 0) {
+    const BYTE* whole = p;
+    p += count;
+    return whole;
+  }
+  int take = count - m_heldBytes;
+  std::memcpy(m_hold + m_heldBytes, p, take);
+  p += take;
+  m_heldBytes = 0;
+  return m_hold;
+}
+
+int CTWGIF::NextBlockCheck(const BYTE* p, const BYTE* end) {
+  m_state = kBetweenBlocks;
+  if (p == end) return TW_DECODE_MORE;
+  return HandleBetweenBlocks(p, end);
+}
+
+int CTWGIF::HandleBetweenBlocks(const BYTE*& p, const BYTE* end) {
+  if (p == end) return TW_DECODE_MORE;
+  if (*p == ',') {
+    m_state = kImageDescriptor;
+  } else if (*p == '!') {
+    m_state = kExtensions;
+  } else {
+    return Fail(TW_DECODE_ERROR, kBetweenBlocks);
+  }
+  return TW_DECODE_MORE;
+}
+
+int CTWGIF::HandleSignature(const BYTE*& p, const BYTE* end) {
+  const BYTE* signature = Collect(kSignatureSize, p, end);
+  if (!signature) return TW_DECODE_MORE;
+  if (!SameIgnoringCase(signature, "GIF87a", kSignatureSize) &&
+      !SameIgnoringCase(signature, "GIF89a", kSignatureSize)) {
+    return Fail(TW_DECODE_ERROR, kFinished);
+  }
+  m_state = kScreen;
+  return TW_DECODE_MORE;
+}
+
+int CTWGIF::HandleScreen(const BYTE*& p, const BYTE* end) {
+  const BYTE* screen = Collect(kScreenSize, p, end);
+  if (!screen) return TW_DECODE_MORE;
+  // Screen size, background colour and aspect ratio are not used.
+  int entries = 1 << ((screen[4] & 7) + 1);
+  m_maxLiteral = entries - 1;
+  if (screen[4] & 0x80) {
+    m_hasGlobalColours = 1;
+    m_globalColours = entries;
+    m_state = kGlobalColours;
+    return TW_DECODE_MORE;
+  }
+  m_globalColours = 0;
+  return NextBlockCheck(p, end);
+}
+
+int CTWGIF::HandleGlobalColours(const BYTE*& p, const BYTE* end) {
+  const BYTE* table = Collect(3 * m_globalColours, p, end);
+  if (!table) return TW_DECODE_MORE;
+  m_pPalette = new (std::nothrow) BYTE[kPaletteBytes]();
+  if (!m_pPalette) return Fail(TW_DECODE_ERROR, kFinished);
+  m_pPalette[0] = static_cast<BYTE>(m_globalColours - 1);
+  for (int i = 0; i < m_globalColours; ++i) {
+    m_pPalette[1 + 3 * i] = table[3 * i + 2];
+    m_pPalette[2 + 3 * i] = table[3 * i + 1];
+    m_pPalette[3 + 3 * i] = table[3 * i];
+  }
+  return NextBlockCheck(p, end);
+}
+
+int CTWGIF::HandleExtensions(const BYTE*& p, const BYTE* end) {
+  while (m_state == kExtensions) {
+    int status = TW_DECODE_MORE;
+    switch (m_extState) {
+      case kExtBetween:
+        // Zero bytes between blocks are passed over, whatever wrote them.
+        while (p < end && *p == 0) ++p;
+        if (p == end) return TW_DECODE_MORE;
+        if (*p == ',') {
+          m_state = kImageDescriptor;
+        } else if (*p == '!') {
+          ++p;
+          m_extState = kExtLabel;
+        } else {
+          return Fail(TW_DECODE_ERROR, kBetweenBlocks);
+        }
+        break;
+      case kExtLabel:
+        if (p == end) return TW_DECODE_MORE;
+        m_extState = *p == 0xFE ? kExtSkipRest : *p == 0xF9 ? kExtGraphicControl : kExtSkipFirst;
+        ++p;
+        break;
+      case kExtGraphicControl:
+        status = HandleGraphicControl(p, end);
+        break;
+      default:
+        status = SkipSubBlocks(p, end, m_extState == kExtSkipFirst);
+        break;
+    }
+    if (status != TW_DECODE_MORE || (p == end && m_extState != kExtBetween)) return status;
+  }
+  return TW_DECODE_MORE;
+}
+
+int CTWGIF::HandleGraphicControl(const BYTE*& p, const BYTE* end) {
+  if (m_blockLeft == 0) {
+    if (p == end) return TW_DECODE_MORE;
+    m_blockLeft = *p++;
+    // A first sub-block of length 0 is already the extension's terminator.
+    if (m_blockLeft == 0) {
+      m_extState = kExtBetween;
+      return TW_DECODE_MORE;
+    }
+  }
+  const BYTE* block = Collect(m_blockLeft, p, end);
+  if (!block) return TW_DECODE_MORE;
+  // The index is the fourth byte; a sub-block too short to hold it gives none.
+  if (m_blockLeft >= 4 && (block[0] & 1)) m_transparentIndex = block[3];
+  m_blockLeft = 0;
+  m_extState = kExtSkipRest;
+  return TW_DECODE_MORE;
+}
+
+// Passes over sub-blocks by their lengths up to the terminator, whatever their data holds.
+int CTWGIF::SkipSubBlocks(const BYTE*& p, const BYTE* end, bool firstOnly) {
+  while (p < end) {
+    if (m_blockLeft == 0) {
+      m_blockLeft = *p++;
+      if (m_blockLeft == 0) {
+        m_extState = kExtBetween;
+        return TW_DECODE_MORE;
+      }
+    }
+    int skip = std::min(static_cast<int>(end - p), m_blockLeft - m_heldBytes);
+    p += skip;
+    m_heldBytes += skip;
+    if (m_heldBytes < m_blockLeft) return TW_DECODE_MORE;
+    m_heldBytes = 0;
+    m_blockLeft = 0;
+    m_extState = kExtSkipRest;
+    if (firstOnly) return TW_DECODE_MORE;
+  }
+  return TW_DECODE_MORE;
+}
+
+bool CTWGIF::MakeDefaultPalette() {
+  m_pPalette = new (std::nothrow) BYTE[kPaletteBytes]();
+  if (!m_pPalette) return false;
+  int entries = 1 << std::min(m_initialCodeSize - 1, 8);
+  m_pPalette[0] = static_cast<BYTE>(entries - 1);
+  for (int i = 0; i < entries; ++i) {
+    BYTE grey = static_cast<BYTE>(entries == 1 ? 0 : i * 255 / (entries - 1));
+    std::memset(m_pPalette + 1 + 3 * i, grey, 3);
+  }
+  return true;
+}
+
+int CTWGIF::HandleImageDescriptor(const BYTE*& p, const BYTE* end) {
+  const BYTE* d = Collect(kDescriptorSize, p, end);
+  if (!d) return TW_DECODE_MORE;
+  if (d[0] != ',') return Fail(TW_DECODE_ERROR, kFinished);
+  // Left and top (bytes 1 to 4) are not used.
+  int width = ReadWord(d + 5);
+  int height = ReadWord(d + 7);
+  int minCodeSize = d[10];
+  // A local colour table is not supported. A size of 0 would never complete a row, and a code
+  // size above 11 leaves no room for the clear code in 12-bit codes.
+  if ((d[9] & 0x80) || width == 0 || height == 0 || minCodeSize > kMaxMinCodeSize) {
+    return Fail(TW_DECODE_ERROR, kFinished);
+  }
+  m_width = width;
+  m_height = height;
+  m_updateRect.right = m_width;
+  if (d[9] & 0x40) {
+    m_interlaced = 1;
+    m_repeatCount = kPassRepeat[0];
+  }
+  m_bitsPerPixel = 8;
+  m_stride = (m_width + 3) & ~3;
+  m_rowCount = 1;
+  m_pRows = new (std::nothrow) BYTE[m_stride + kRowSlack]();
+  if (!m_pRows) return Fail(TW_DECODE_ERROR, kFinished);
+
+  m_clearCode = 1 << minCodeSize;
+  m_endCode = m_clearCode + 1;
+  m_firstFreeCode = m_nextCode = m_clearCode + 2;
+  m_initialCodeSize = m_codeSize = minCodeSize + 1;
+  m_codeLimit = 1 << m_codeSize;
+  m_codeMask = m_codeLimit - 1;
+  // Every code below the clear code stands for itself, whatever the colour table's size, so that
+  // no such code is ever looked up in the string table.
+  m_maxLiteral = m_clearCode - 1;
+  for (int code = 0; code < m_clearCode; ++code) {
+    m_length[code] = 1;
+    std::memset(m_tail[code], 0, 8);
+    m_tail[code][0] = static_cast<BYTE>(code);
+    m_tailPrefix[code] = -1;
+  }
+  if (!m_pPalette && !MakeDefaultPalette()) return Fail(TW_DECODE_ERROR, kFinished);
+
+  m_state = kImageData;
+  m_pCallback->OnHeader(this);
+  return TW_DECODE_MORE;
+}
+
+void CTWGIF::AppendCompressed(const BYTE* data, int count) {
+  std::memcpy(m_hold + m_heldBytes, data, count);
+  m_heldBytes += count;
+  m_bitsHeld += 8 * count;
+}
+
+// Moves the bytes that still hold unread bits to the front of m_hold; m_bitOffset stays.
+void CTWGIF::KeepUnreadBits() {
+  int bytes = (m_bitOffset + m_bitsHeld + 7) / 8;
+  std::memmove(m_hold, m_pBits, bytes);
+  m_heldBytes = bytes;
+  m_pBits = m_hold;
+}
+
+int CTWGIF::HandleImageData(const BYTE*& p, const BYTE* end) {
+  if (p == end) return TW_DECODE_MORE;
+  int n = m_blockLeft;
+  if (n == 0) n = *p++;
+  while (n != 0) {
+    int available = static_cast<int>(end - p);
+    if (available < n) {
+      AppendCompressed(p, available);
+      m_blockLeft = n - available;
+      p = end;
+      return TW_DECODE_MORE;
+    }
+    AppendCompressed(p, n);
+    p += n;
+    m_blockLeft = 0;
+    m_pBits = m_hold;
+    int status = RunLzw();
+    if (status != TW_DECODE_MORE) return Fail(status, kImageData);
+    KeepUnreadBits();
+    if (p == end) return TW_DECODE_MORE;
+    n = *p++;
+  }
+  // The block terminator ends the image; a later image and the trailer are never read.
+  m_pCallback->OnProgress(this, 1);
+  m_state = kFinished;
+  return TW_DECODE_MORE;
+}
+
+// Decodes every whole code held, resuming where the previous sub-block left off. Each code is
+// processed completely before the next is read, so a return never leaves one half done.
+//
+// The loop works on copies of the fields in locals, which the compiler can keep in registers
+// although the row buffer is written through a byte pointer; the column goes back to its field
+// for the stack path, which may report a row, and everything else at the end.
+int CTWGIF::RunLzw() {
+  // Data after the end code is passed over until the block terminator.
+  if (m_code == m_endCode) {
+    m_bitsHeld = 0;
+    m_bitOffset = 0;
+    return TW_DECODE_MORE;
+  }
+  BYTE* bits = m_pBits;
+  int offset = m_bitOffset;
+  int held = m_bitsHeld;
+  int size = m_codeSize;
+  unsigned mask = static_cast<unsigned>(m_codeMask);
+  int limit = m_codeLimit;
+  int next = m_nextCode;
+  int oldCode = m_oldCode;
+  int firstChar = m_firstChar;
+  int column = m_column;
+  int resetPending = m_resetPending;
+  int code = m_code;
+  bool rowsRemain = RowsRemain();
+  const int clearCode = m_clearCode, endCode = m_endCode, maxLiteral = m_maxLiteral;
+  const int width = m_width;
+  BYTE* const row = m_pRows;
+  int status = TW_DECODE_MORE;
+
+  while (held >= size) {
+    // A code is the `size` bits at bit `offset` of the byte at `bits`, least significant first;
+    // the four bytes read always lie inside m_hold (a sub-block and the few bytes kept before it).
+    unsigned word = ReadLittleEndian32(bits);
+    code = static_cast<int>((word >> offset) & mask);
+    offset += size;
+    held -= size;
+    bits += offset >> 3;
+    offset &= 7;
+
+    if (code == endCode) {
+      held = 0;
+      offset = 0;
+      break;
+    }
+    if (code == clearCode) {
+      size = m_initialCodeSize;
+      limit = 1 << size;
+      mask = static_cast<unsigned>(limit - 1);
+      next = m_firstFreeCode;
+      resetPending = 1;
+      continue;
+    }
+    // The string to emit: `start`'s string, then `extra` when it is a pixel.
+    int start = code, extra = -1;
+    bool fresh = resetPending != 0;
+    if (fresh) {
+      // The first code of a fresh table must be a pixel: nothing is defined to refer to.
+      if (code > maxLiteral) {
+        status = TW_DECODE_CORRUPT;
+        break;
+      }
+      resetPending = 0;
+      oldCode = firstChar = code;
+    } else {
+      m_inCode = code;
+      if (code > next) {
+        status = TW_DECODE_CORRUPT;
+        break;
+      }
+      if (code == next) {
+        // The string being defined: the previous string followed by its own first pixel.
+        start = oldCode;
+        extra = firstChar;
+      }
+    }
+
+    int length = m_length[start] + (extra >= 0);
+    if (column + length < width && rowsRemain) {
+      // It fits before the row's end: written in place from its last piece to its first, eight
+      // pixels a step. The first piece written may spill up to 7 bytes past the string, into row
+      // bytes still to come or the row buffer's slack.
+      BYTE* out = row + column + m_length[start];
+      int c = start;
+      int last = ((m_length[c] - 1) & 7) + 1;
+      out -= last;
+      std::memcpy(out, m_tail[c], 8);
+      for (c = m_tailPrefix[c]; c >= 0; c = m_tailPrefix[c]) {
+        out -= 8;
+        std::memcpy(out, m_tail[c], 8);
+      }
+      if (extra >= 0) row[column + length - 1] = static_cast<BYTE>(extra);
+      firstChar = row[column];
+      column += length;
+    } else {
+      m_column = column;
+      EmitThroughStack(start, extra);
+      column = m_column;
+      firstChar = m_firstChar;
+      rowsRemain = RowsRemain();
+      if (!rowsRemain) {
+        // Every line is reported: the rest of the data has nowhere to go and is passed over
+        // unread up to the block terminator, as after the end code.
+        code = endCode;
+        held = 0;
+        offset = 0;
+        break;
+      }
+    }
+
+    if (!fresh) {
+      if (next < kTableSize) {
+        m_prefix[next] = static_cast<short>(oldCode);
+        m_suffix[next] = static_cast<BYTE>(firstChar);
+        int oldLength = m_length[oldCode];
+        m_length[next] = static_cast<WORD>(oldLength + 1);
+        // The new string is the old one and a pixel: the pixel joins the old last piece unless
+        // that piece is full.
+        int last = ((oldLength - 1) & 7) + 1;
+        if (last < 8) {
+          std::memcpy(m_tail[next], m_tail[oldCode], 8);
+          m_tail[next][last] = static_cast<BYTE>(firstChar);
+          m_tailPrefix[next] = m_tailPrefix[oldCode];
+        } else {
+          m_tail[next][0] = static_cast<BYTE>(firstChar);
+          m_tailPrefix[next] = static_cast<short>(oldCode);
+        }
+        ++next;
+      }
+      oldCode = code;
+    }
+    // With the table full no entry is added and the size stays at 12 until a clear code.
+    if (next >= limit && size < kMaxCodeSize) {
+      ++size;
+      limit <<= 1;
+      mask = static_cast<unsigned>(limit - 1);
+    }
+  }
+
+  m_pBits = bits;
+  m_bitOffset = offset;
+  m_bitsHeld = held;
+  m_codeSize = size;
+  m_codeMask = static_cast<int>(mask);
+  m_codeLimit = limit;
+  m_nextCode = next;
+  m_oldCode = oldCode;
+  m_firstChar = firstChar;
+  m_column = column;
+  m_resetPending = resetPending;
+  m_code = code;
+  return status;
+}
+
+// Emits the string of `code`, then `extra` when it is a pixel (not -1), through m_stack, for a
+// string that reaches the row's end or comes after the last row; sets m_firstChar to the string's
+// first pixel.
+void CTWGIF::EmitThroughStack(int code, int extra) {
+  m_stackTop = 0;
+  if (extra >= 0) m_stack[m_stackTop++] = static_cast<BYTE>(extra);
+  // Prefix chains always lead to lower codes, so a string never holds more pixels than the table
+  // has entries; the bound is kept anyway so that the stack cannot be overrun.
+  while (code > m_maxLiteral && m_stackTop < kStackSize - 1) {
+    m_stack[m_stackTop++] = m_suffix[code];
+    code = m_prefix[code];
+  }
+  m_stack[m_stackTop++] = static_cast<BYTE>(code);
+  m_firstChar = code;
+  EmitStacked();
+}
+
+// Pixels past the last row (or past the last interlace pass) have no line to go to and are dropped.
+void CTWGIF::EmitStacked() {
+  while (m_stackTop > 0 && RowsRemain()) {
+    int count = std::min(m_stackTop, m_width - m_column);
+    BYTE* out = m_pRows + m_column;
+    for (int i = 0; i < count; ++i) out[i] = m_stack[m_stackTop - 1 - i];
+    m_stackTop -= count;
+    m_column += count;
+    if (m_column == m_width) RowComplete();
+  }
+  m_stackTop = 0;
+}
+
+void CTWGIF::RowComplete() {
+  m_pCallback->OnProgress(this, 0);
+  m_column = 0;
+  if (!m_interlaced) {
+    ++m_firstRow;
+    return;
+  }
+  m_firstRow += kPassIncrement[m_pass];
+  // A pass whose first line lies past the bottom is passed over; after the last pass none follows.
+  while (m_firstRow >= m_height && m_pass < 3) {
+    ++m_pass;
+    m_firstRow = kPassFirstLine[m_pass];
+    m_repeatCount = kPassRepeat[m_pass];
+  }
+}

@@ -1,0 +1,114 @@
+// CTWGIF: the first image of a GIF87a or GIF89a file to 8-bit index rows, top down or pass by pass
+// for interlaced images, parsed straight from the caller's blocks.
+//
+// A file without any colour table is shown with a grey ramp of 2^min(code size, 8) entries, black
+// first and white last, so that a two-colour picture comes out black on white.
+#pragma once
+
+#include "lumora/framework/image_decoder.h"
+#include "lumora/lumora_api.h"
+
+class LUMORA_API CTWGIF : public CTWImageDecoder {
+ public:
+  CTWGIF(TWImageCallback* pCallback, ULONG userData);
+  ~CTWGIF() override;
+
+  void GetUpdateRect(CRect& rect) override;
+  int BeginDecompress() override;
+  int Decompress(const void* pData, LONG length) override;
+  int EndDecompress() override;
+  int GetFormatFactor() override { return 100; }
+
+  enum {
+    kHoldSize = 1024,
+    kTableSize = 4096,
+    // A string of the full table is at most one pixel per entry, so this stack never overflows.
+    kStackSize = kTableSize,
+    kMaxCodeSize = 12,
+    kMaxMinCodeSize = 11,
+  };
+  // Parse states; one Decompress call passes through them in a fixed order.
+  enum State {
+    kBetweenBlocks = 0,
+    kSignature = 1,
+    kScreen = 2,
+    kGlobalColours = 3,
+    kImageDescriptor = 5,
+    kExtensions = 6,
+    kImageData = 7,
+    kFinished = 8,
+  };
+  // Positions inside an extension.
+  enum ExtState {
+    kExtBetween = 0,
+    kExtLabel = 1,
+    kExtSkipRest = 2,
+    kExtGraphicControl = 3,
+    kExtSkipFirst = 4,
+  };
+
+  int m_state = kSignature;
+  BYTE m_hold[kHoldSize] = {};
+  BYTE* m_pBits = nullptr;
+  int m_bitsHeld = 0;
+  int m_heldBytes = 0;
+  int m_blockLeft = 0;
+  int m_maxLiteral = 0;
+  int m_globalColours = 0;
+  int m_clearCode = 0;
+  int m_endCode = 0;
+  int m_firstFreeCode = 0;
+  int m_initialCodeSize = 0;
+  int m_codeLimit = 0;
+  int m_codeSize = 0;
+  int m_nextCode = 0;
+  int m_column = 0;
+  int m_codeMask = 0;
+  int m_pass = 0;
+  short m_prefix[kTableSize] = {};
+  BYTE m_suffix[kTableSize] = {};
+  BYTE m_stack[kStackSize] = {};
+  int m_bitOffset = 0;
+  int m_interlaced = 0;
+  int m_hasGlobalColours = 0;
+  int m_extState = kExtBetween;
+  int m_resetPending = 1;
+  int m_code = 0;
+  int m_oldCode = 0;
+  int m_firstChar = 0;
+  int m_inCode = 0;
+  int m_stackTop = 0;
+  // Each code's string also as pieces of eight pixels, so that a string that fits the row is
+  // written there directly, a piece at a time: m_tail holds its last 1 to 8 pixels, and
+  // m_tailPrefix the code whose string is the rest (a multiple of 8 pixels; -1 for none).
+  WORD m_length[kTableSize] = {};
+  BYTE m_tail[kTableSize][8] = {};
+  short m_tailPrefix[kTableSize] = {};
+  // The answer every later call repeats once decoding has been refused (2 or 4), 0 before.
+  int m_failStatus = 0;
+
+ private:
+  int HandleBetweenBlocks(const BYTE*& p, const BYTE* end);
+  int HandleSignature(const BYTE*& p, const BYTE* end);
+  int HandleScreen(const BYTE*& p, const BYTE* end);
+  int HandleGlobalColours(const BYTE*& p, const BYTE* end);
+  int HandleExtensions(const BYTE*& p, const BYTE* end);
+  int HandleGraphicControl(const BYTE*& p, const BYTE* end);
+  int SkipSubBlocks(const BYTE*& p, const BYTE* end, bool firstOnly);
+  int HandleImageDescriptor(const BYTE*& p, const BYTE* end);
+  int HandleImageData(const BYTE*& p, const BYTE* end);
+  int NextBlockCheck(const BYTE* p, const BYTE* end);
+  const BYTE* Collect(int count, const BYTE*& p, const BYTE* end);
+  bool MakeDefaultPalette();
+  void AppendCompressed(const BYTE* data, int count);
+  void KeepUnreadBits();
+
+  int RunLzw();
+  void EmitThroughStack(int code, int extra);
+  void EmitStacked();
+  void RowComplete();
+  bool RowsRemain() const { return m_firstRow < m_height; }
+
+  int Fail(int status, int state);
+  void FreeBuffers();
+};

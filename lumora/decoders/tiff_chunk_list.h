@@ -1,0 +1,46 @@
+// The copy of a TIFF file that CTWTIFF keeps while its blocks arrive: a list of fixed-size chunks,
+// so that each block is copied once without regrowing a buffer, joined into one block at the end.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/types.h"
+
+struct TiffChunk {
+  TiffChunk* pNext = nullptr;
+  size_t used = 0;        // bytes of the block in use
+  BYTE* pData = nullptr;  // a block of kChunkSize bytes, or the whole file once joined
+};
+
+class CTiffChunkList {
+ public:
+  enum { kChunkSize = 10240 };
+
+  CTiffChunkList() = default;
+  ~CTiffChunkList() { Release(); }
+  CTiffChunkList(const CTiffChunkList&) = delete;
+  CTiffChunkList& operator=(const CTiffChunkList&) = delete;
+
+  // Frees what is held and allocates the first, empty chunk; false when that fails.
+  bool Start();
+  // Copies the bytes behind what is stored; false when a chunk cannot be allocated or the list was
+  // not started or is already joined.
+  bool Append(const BYTE* pData, size_t length);
+  // Makes one chunk of everything stored; false (and the chunks kept) when that cannot be
+  // allocated.
+  bool Join();
+  void Release();
+
+  bool IsJoined() const { return m_bJoined; }
+  // The joined file; null and 0 before a successful Join.
+  const BYTE* Data() const { return m_bJoined ? m_pChunks->pData : nullptr; }
+  size_t Size() const { return m_bJoined ? m_pChunks->used : 0; }
+
+  TiffChunk* m_pChunks = nullptr;
+  TiffChunk* m_pLastChunk = nullptr;
+
+ private:
+  static TiffChunk* NewChunk(size_t size);
+  static void FreeChunk(TiffChunk* chunk);
+  bool m_bJoined = false;
+};

@@ -1,0 +1,23 @@
+#include "lumora/framework/decoder_factory.h"
+
+#include <new>
+
+#include "lumora/decoders/bmp_decoder.h"
+#include "lumora/decoders/gif_decoder.h"
+#include "lumora/decoders/tiff_decoder.h"
+#include "lumora/decoders/xbm_decoder.h"
+
+CTWImageDecoder* TWCreateDecoder(int type, TWImageCallback* pCallback) {
+  switch (type) {
+    case 2:
+      return new (std::nothrow) CTWGIF(pCallback, 0);
+    case 3:
+      return new (std::nothrow) CTWBMP(pCallback, 0);
+    case 4:
+      return new (std::nothrow) CTWXBM(pCallback, 0);
+    case 5:
+      return new (std::nothrow) CTWTIFF(pCallback, 0);
+    default:
+      return nullptr;
+  }
+}

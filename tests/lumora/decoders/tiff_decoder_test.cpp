@@ -1,0 +1,508 @@
+#include "lumora/decoders/tiff_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/lumora/decoders/decoded_pixels.h"
+#include "tests/support/decoder_harness.h"
+#include "tests/support/printers.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return SourcePath("tests/data/tiff/" + name); }
+
+constexpr int kChunk = CTiffChunkList::kChunkSize;
+
+// Blocks around the chunk size: straddling its boundaries, exactly one, and larger than one.
+const std::vector<std::vector<size_t>> kChunkFeeds = {
+    {kChunk}, {kChunk - 1, 2}, {kChunk + 1}, {25000}, {9999, kChunk, 3, 17000}};
+
+// The file in every way the harness feeds, and in blocks about the chunk size, all alike.
+DecoderRun ExpectSameForEveryTiffFeed(const std::vector<BYTE>& file) {
+  DecoderRun whole = ExpectSameForEveryFeed(MakeFactory<CTWTIFF>(), file, 2);
+  for (const auto& feed : kChunkFeeds) {
+    SCOPED_TRACE("blocks of " + std::to_string(feed[0]) + " ...");
+    DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), file, feed);
+    EXPECT_EQ(run.lines, whole.lines);
+    EXPECT_EQ(run.picture, whole.picture);
+  }
+  return whole;
+}
+
+TEST(TiffDecoder, MatchesImageMagickOnEveryFixture) {
+  std::vector<ReferenceEntry> references = ReadReferences(Fixture("expected.txt"));
+  ASSERT_GT(references.size(), 20u) << "run tests/data/tiff/make-fixtures.sh";
+  for (const ReferenceEntry& ref : references) {
+    SCOPED_TRACE(ref.name);
+    DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture(ref.name)));
+    EXPECT_EQ(run.outcome.lastStatus, 3);
+    ASSERT_EQ(run.outcome.endStatus, 3);
+    ASSERT_EQ(run.width, ref.width);
+    ASSERT_EQ(run.height, ref.height);
+    EXPECT_EQ(Crc32(DecodedRgb(run)), ref.crc);
+    // Top row first, each line once, then the completion.
+    ASSERT_EQ(run.lines.size(), static_cast<size_t>(ref.height) + 3);
+    EXPECT_EQ(run.lines[1].rfind("rows first=0 ", 0), 0u);
+    EXPECT_EQ(run.lines[ref.height].rfind("rows first=" + std::to_string(ref.height - 1), 0), 0u);
+    EXPECT_EQ(run.lines[ref.height + 1], "done");
+  }
+}
+
+TEST(TiffDecoder, ReportsEveryKindAsIndexBytesOrTrueColour) {
+  auto ramp = [](int entries, bool whiteIsZero) {
+    std::vector<BYTE> table = {static_cast<BYTE>(entries - 1)};
+    for (int i = 0; i < entries; ++i) {
+      int level = i * 255 / (entries - 1);
+      table.insert(table.end(), 3, static_cast<BYTE>(whiteIsZero ? 255 - level : level));
+    }
+    return table;
+  };
+  const struct {
+    const char* name;
+    int bitsPerPixel, stride, entries;
+    std::vector<BYTE> table;  // empty: not checked
+  } kCases[] = {
+      {"grey8-p1-le-128.tif", 8, 36, 256, ramp(256, false)},
+      {"grey8-p0-be-128.tif", 8, 36, 256, ramp(256, true)},
+      {"grey4-le-128.tif", 8, 36, 16, ramp(16, false)},
+      {"grey1-be-128.tif", 8, 36, 2, {1, 0, 0, 0, 255, 255, 255}},
+      {"pal8-le-1strip.tif", 8, 36, 256, {}},
+      {"pal4-be-128.tif", 8, 36, 16, {}},
+      {"rgb-le-128.tif", 24, 108, 0, {}},
+      {"rgb-w3.tif", 24, 9, 0, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture(c.name)), {0});
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0], "header width=" + std::to_string(run.width) +
+                                " height=" + std::to_string(run.height) +
+                                " bpp=" + std::to_string(c.bitsPerPixel) +
+                                " stride=" + std::to_string(c.stride) +
+                                " transparent=-1 palette=" + std::to_string(c.entries));
+    if (!c.table.empty()) {
+      EXPECT_EQ(run.palette, c.table);
+    }
+  }
+}
+
+TEST(TiffDecoder, CompressedFilesAreRefusedWithoutACallback) {
+  for (const char* name : {"lzw.tif", "packbits.tif"}) {
+    SCOPED_TRACE(name);
+    DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture(name)));
+    EXPECT_EQ(run.outcome.lastStatus, 3);
+    EXPECT_EQ(run.outcome.endStatus, 2);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"status result=2", "end result=2"}));
+  }
+}
+
+struct EventRecorder : TWImageCallback {
+  std::vector<std::string> events;
+  void OnHeader(CTWImageDecoder* d) override { events.push_back("header"); }
+  void OnProgress(CTWImageDecoder* d, int done) override {
+    events.push_back(done ? "done" : "row " + std::to_string(d->m_firstRow));
+  }
+};
+
+TEST(TiffDecoder, StoresBlocksInChunksAndCallsBackOnlyInEndDecompress) {
+  std::vector<BYTE> file = ReadBytes(Fixture("rgb-be-128.tif"));
+  ASSERT_GT(file.size(), 3u * kChunk);
+  EventRecorder recorder;
+  CTWTIFF decoder(&recorder, 0);
+  EXPECT_EQ(decoder.GetFormatFactor(), 50);
+  EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    recorder.events.clear();
+    ASSERT_EQ(decoder.BeginDecompress(), 3);
+    CRect rect;
+    size_t offset = 0;
+    for (size_t block : {size_t{100}, size_t{kChunk}, size_t{kChunk + 5}, size_t{1}}) {
+      EXPECT_EQ(decoder.Decompress(&file[offset], static_cast<LONG>(block)), 3);
+      offset += block;
+    }
+    EXPECT_EQ(decoder.Decompress(&file[offset], static_cast<LONG>(file.size() - offset)), 3);
+    EXPECT_TRUE(recorder.events.empty());
+    decoder.GetUpdateRect(rect);
+    EXPECT_EQ(rect, CRect(0, 0, 0, 0));
+    // Byte for byte, full chunks but the last.
+    std::vector<BYTE> stored;
+    for (TiffChunk* chunk = decoder.m_chunks.m_pChunks; chunk; chunk = chunk->pNext) {
+      if (chunk->pNext) {
+        EXPECT_EQ(chunk->used, static_cast<size_t>(kChunk));
+      }
+      stored.insert(stored.end(), chunk->pData, chunk->pData + chunk->used);
+    }
+    EXPECT_EQ(stored, file);
+    EXPECT_EQ(decoder.EndDecompress(), 3);
+    ASSERT_EQ(recorder.events.size(), 302u);
+    EXPECT_EQ(recorder.events[0], "header");
+    EXPECT_EQ(recorder.events[300], "row 299");
+    EXPECT_EQ(recorder.events[301], "done");
+    EXPECT_EQ(decoder.GetRows(), nullptr);
+    EXPECT_EQ(decoder.GetPalette(), nullptr);
+    decoder.GetUpdateRect(rect);
+    EXPECT_EQ(rect, CRect(0, 0, 36, 300));
+    // The joined copy stays; a second end decodes nothing again.
+    ASSERT_NE(decoder.m_chunks.m_pChunks, nullptr);
+    EXPECT_EQ(decoder.m_chunks.m_pChunks->used, file.size());
+    EXPECT_EQ(decoder.EndDecompress(), 3);
+    EXPECT_EQ(recorder.events.size(), 302u);
+  }
+}
+
+// Small files written entry by entry, in either byte order.
+struct Entry {
+  WORD tag, type;
+  DWORD count;
+  std::vector<DWORD> values;  // SHORT or LONG values; more than fit the field go after the pixels
+};
+
+enum : DWORD { kAtPixels = 0xFFFFFFFE };  // a value that stands for the pixels' offset
+
+std::vector<BYTE> BuildTiff(bool big, const std::vector<Entry>& entries,
+                            const std::vector<BYTE>& pixels) {
+  std::vector<BYTE> d =
+      big ? std::vector<BYTE>{'M', 'M', 0, 42} : std::vector<BYTE>{'I', 'I', 42, 0};
+  auto put = [&](std::vector<BYTE>& out, DWORD v, int size) {
+    for (int i = 0; i < size; ++i) {
+      int shift = big ? 8 * (size - 1 - i) : 8 * i;
+      out.push_back(static_cast<BYTE>(v >> shift));
+    }
+  };
+  std::vector<BYTE> tail;
+  d.resize(8);
+  d.insert(d.end(), pixels.begin(), pixels.end());
+  if (d.size() % 2) d.push_back(0);
+  std::vector<std::vector<BYTE>> fields;
+  for (const Entry& e : entries) {
+    int size = e.type == 4 ? 4 : 2;
+    std::vector<BYTE> field;
+    if (e.values.size() * size <= 4) {
+      for (DWORD v : e.values) put(field, v == kAtPixels ? 8 : v, size);
+      field.resize(4, 0);
+    } else {
+      put(field, static_cast<DWORD>(d.size()), 4);
+      for (DWORD v : e.values) put(d, v == kAtPixels ? 8 : v, size);
+    }
+    fields.push_back(field);
+  }
+  DWORD ifd = static_cast<DWORD>(d.size());
+  std::vector<BYTE> head;
+  put(head, ifd, 4);
+  std::copy(head.begin(), head.end(), d.begin() + 4);
+  put(d, static_cast<DWORD>(entries.size()), 2);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    put(d, entries[i].tag, 2);
+    put(d, entries[i].type, 2);
+    put(d, entries[i].count, 4);
+    d.insert(d.end(), fields[i].begin(), fields[i].end());
+  }
+  put(d, 0, 4);
+  return d;
+}
+
+// A 4 x 3 image of 8 bits, black is zero, in one strip.
+std::vector<Entry> Grey() {
+  return {{256, 3, 1, {4}}, {257, 3, 1, {3}},         {258, 3, 1, {8}}, {259, 3, 1, {1}},
+          {262, 3, 1, {1}}, {273, 4, 1, {kAtPixels}}, {278, 3, 1, {3}}};
+}
+const std::vector<BYTE> kGreyPixels = {0, 1, 2, 3, 10, 11, 12, 13, 200, 201, 202, 203};
+
+std::vector<Entry> With(std::vector<Entry> entries, const Entry& entry) {
+  auto same = std::find_if(entries.begin(), entries.end(),
+                           [&](const Entry& e) { return e.tag == entry.tag; });
+  if (same != entries.end()) {
+    *same = entry;
+  } else {
+    entries.push_back(entry);
+  }
+  return entries;
+}
+std::vector<Entry> Without(std::vector<Entry> entries, WORD tag) {
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.tag == tag; }),
+      entries.end());
+  return entries;
+}
+
+// A ColorMap of `n` colours: red k * 0x1111, green 0xFFFF for entry 0 and 0x8000 for the rest,
+// blue 0x00FF (whose high byte is 0).
+Entry ColorMap(int n) {
+  Entry map{320, 3, static_cast<DWORD>(3 * n), {}};
+  for (int k = 0; k < n; ++k) map.values.push_back(static_cast<DWORD>(k * 0x1111 & 0xFFFF));
+  for (int k = 0; k < n; ++k) map.values.push_back(k == 0 ? 0xFFFF : 0x8000);
+  for (int k = 0; k < n; ++k) map.values.push_back(0x00FF);
+  return map;
+}
+
+TEST(TiffDecoder, ColorMapGivesTheHighBytesInEitherByteOrder) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    // Indices 0 to 3 within the 3-colour map, 4 and 0xFF past it.
+    std::vector<BYTE> pixels = {0, 1, 2, 3, 4, 0xFF, 1, 1, 2, 2, 0, 0};
+    std::vector<BYTE> file =
+        BuildTiff(big, With(With(Grey(), {262, 3, 1, {3}}), ColorMap(3)), pixels);
+    DecoderRun run = ExpectSameForEveryTiffFeed(file);
+    ASSERT_EQ(run.outcome.endStatus, 3);
+    EXPECT_EQ(run.palette, (std::vector<BYTE>{2, 0, 255, 0, 0, 128, 0x11, 0, 128, 0x22}));
+    // Indices past the table come out as entry 0, so no consumer reads past it.
+    EXPECT_EQ(run.picture, (std::vector<BYTE>{0, 1, 2, 0, 0, 0, 1, 1, 2, 2, 0, 0}));
+  }
+}
+
+TEST(TiffDecoder, OneAndFourBitRowsExpandToOneIndexAPixel) {
+  // 4 x 3 at 1 bit: each row one byte, first pixel in the high bit; 4 bits: two bytes a row.
+  const struct {
+    int bits;
+    std::vector<BYTE> stored, indices;
+  } kCases[] = {
+      {1, {0xA0, 0x5F, 0xFF}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1}},
+      {4, {0x01, 0x2F, 0xE3, 0x45, 0x00, 0xF0}, {0, 1, 2, 15, 14, 3, 4, 5, 0, 0, 15, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bits);
+    DecoderRun run = ExpectSameForEveryTiffFeed(
+        BuildTiff(true, With(Grey(), {258, 3, 1, {static_cast<DWORD>(c.bits)}}), c.stored));
+    ASSERT_EQ(run.outcome.endStatus, 3);
+    EXPECT_EQ(run.bitsPerPixel, 8);
+    EXPECT_EQ(run.picture, c.indices);
+  }
+}
+
+// Sets the value field of a little-endian file's entry.
+void PatchField(std::vector<BYTE>& file, WORD tag, DWORD value) {
+  size_t ifd = file[4] | file[5] << 8 | file[6] << 16 | static_cast<size_t>(file[7]) << 24;
+  int count = file[ifd] | file[ifd + 1] << 8;
+  for (int i = 0; i < count; ++i) {
+    BYTE* entry = &file[ifd + 2 + 12 * i];
+    if ((entry[0] | entry[1] << 8) != tag) continue;
+    for (int b = 0; b < 4; ++b) entry[8 + b] = static_cast<BYTE>(value >> (8 * b));
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  std::function<std::vector<BYTE>()> make;
+  int endStatus;
+};
+
+std::vector<BYTE> GreyFile(const std::vector<Entry>& entries, bool big = false) {
+  return BuildTiff(big, entries, kGreyPixels);
+}
+
+const RefusedCase kFiles[] = {
+    {"the plain grey file", [] { return GreyFile(Grey()); }, 3},
+    {"rows per strip past the height",
+     [] {
+       return GreyFile(With(Grey(), {278, 4, 1, {0xFFFFFFFF}}));
+     },
+     3},
+    {"two strips of SHORT offsets inside the entry",
+     [] {
+       return GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {2}}));
+     },
+     3},
+    {"bits per sample 8, 8, 8 without ColorMap",
+     [] {
+       std::vector<BYTE> rgb(36, 7);
+       return BuildTiff(true, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), rgb);
+     },
+     3},
+    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, 2},
+    {"palette without a ColorMap",
+     [] {
+       return GreyFile(With(Grey(), {262, 3, 1, {3}}));
+     },
+     2},
+    {"true colour with a ColorMap",
+     [] {
+       return BuildTiff(
+           false, With(With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), ColorMap(4)),
+           std::vector<BYTE>(36));
+     },
+     2},
+    {"YCbCr",
+     [] {
+       return BuildTiff(false, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {6}}),
+                        std::vector<BYTE>(36));
+     },
+     2},
+    {"no PhotometricInterpretation", [] { return GreyFile(Without(Grey(), 262)); }, 2},
+    {"no StripOffsets", [] { return GreyFile(Without(Grey(), 273)); }, 2},
+    {"no ImageWidth", [] { return GreyFile(Without(Grey(), 256)); }, 2},
+    {"StripOffsets of BYTE type",
+     [] {
+       return GreyFile(With(Grey(), {273, 1, 1, {8}}));
+     },
+     2},
+    {"ColorMap of 771 values",
+     [] {
+       return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(257)));
+     },
+     2},
+    {"ColorMap not in threes",
+     [] {
+       Entry map = ColorMap(4);
+       map.count = 11;
+       return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), map));
+     },
+     2},
+    {"2 bits",
+     [] {
+       return GreyFile(With(Grey(), {258, 3, 1, {2}}));
+     },
+     2},
+    {"16-bit grey",
+     [] {
+       return GreyFile(With(Grey(), {258, 3, 1, {16}}));
+     },
+     2},
+    {"RGBA of 32 bits",
+     [] {
+       return BuildTiff(false, With(With(Grey(), {258, 3, 4, {8, 8, 8, 8}}), {262, 3, 1, {2}}),
+                        std::vector<BYTE>(48));
+     },
+     2},
+    {"planes apart",
+     [] {
+       return GreyFile(With(Grey(), {284, 3, 1, {2}}));
+     },
+     2},
+    {"LZW",
+     [] {
+       return GreyFile(With(Grey(), {259, 3, 1, {5}}));
+     },
+     2},
+    {"width 0",
+     [] {
+       return GreyFile(With(Grey(), {256, 3, 1, {0}}));
+     },
+     2},
+    {"height 0",
+     [] {
+       return GreyFile(With(Grey(), {257, 3, 1, {0}}));
+     },
+     2},
+    {"enormous width",
+     [] {
+       return GreyFile(With(Grey(), {256, 4, 1, {0xFFFFFFFF}}));
+     },
+     2},
+    {"rows per strip 0",
+     [] {
+       return GreyFile(With(Grey(), {278, 3, 1, {0}}));
+     },
+     2},
+    {"too few strips for the rows",
+     [] {
+       return GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {1}}));
+     },
+     2},
+    {"strip offset past the end",
+     [] {
+       return GreyFile(With(Grey(), {273, 4, 1, {100000}}));
+     },
+     2},
+    {"strip reaching past the end",
+     [] {
+       std::vector<BYTE> file = GreyFile(Grey());
+       PatchField(file, 273, static_cast<DWORD>(file.size() - 11));
+       return file;
+     },
+     2},
+    {"three strips from a table of LONG offsets",
+     [] {
+       return GreyFile(With(With(Grey(), {273, 4, 3, {8, 12, 16}}), {278, 3, 1, {1}}));
+     },
+     3},
+    {"strip table past the end",
+     [] {
+       std::vector<BYTE> file =
+           GreyFile(With(With(Grey(), {273, 4, 3, {8, 12, 16}}), {278, 3, 1, {1}}));
+       PatchField(file, 273, static_cast<DWORD>(file.size() - 8));
+       return file;
+     },
+     2},
+    {"BitsPerSample values past the end",
+     [] {
+       std::vector<BYTE> file = GreyFile(With(Grey(), {258, 3, 3, {8, 8, 8}}));
+       PatchField(file, 258, 0xFFFFFFF0);
+       return file;
+     },
+     2},
+    {"ColorMap past the end",
+     [] {
+       std::vector<BYTE> file = GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(4)));
+       PatchField(file, 320, static_cast<DWORD>(file.size() - 20));
+       return file;
+     },
+     2},
+    {"not a byte order",
+     [] {
+       std::vector<BYTE> file = GreyFile(Grey());
+       file[0] = 'X';
+       return file;
+     },
+     2},
+    {"directory past the end",
+     [] {
+       std::vector<BYTE> file = GreyFile(Grey());
+       file[4] = 0xF0;
+       return file;
+     },
+     2},
+    {"entries past the end",
+     [] {
+       std::vector<BYTE> file = GreyFile(Grey());
+       file.resize(file.size() - 10);
+       return file;
+     },
+     2},
+    {"seven bytes", [] { return std::vector<BYTE>{'I', 'I', 42, 0, 8, 0, 0}; }, 2},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class TiffFiles : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
+  const RefusedCase& c = GetParam();
+  DecoderRun run = ExpectSameForEveryTiffFeed(c.make());
+  EXPECT_EQ(run.outcome.lastStatus, 3);
+  EXPECT_EQ(run.outcome.endStatus, c.endStatus);
+  if (c.endStatus == 3) {
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0].rfind("header", 0), 0u);
+    EXPECT_EQ(run.lines.back(), "end result=3");
+  } else {
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"status result=2", "end result=2"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles),
+                         [](const testing::TestParamInfo<RefusedCase>& param) {
+                           std::string name;
+                           for (const char* p = param.param.name; *p; ++p) {
+                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+TEST(TiffDecoder, PlainGreyFileGivesItsRowsUnchanged) {
+  for (bool big : {false, true}) {
+    DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), GreyFile(Grey(), big), {0});
+    EXPECT_EQ(run.picture, kGreyPixels);
+    DecoderRun split =
+        RunDecoder(MakeFactory<CTWTIFF>(),
+                   GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {2}}), big), {0});
+    EXPECT_EQ(split.picture, kGreyPixels);
+  }
+}
+
+}  // namespace
