@@ -9,6 +9,7 @@
 #include "platform/gdi/cdc.h"
 #include "platform/gdi/cgdiobject.h"
 #include "platform/gdi/handle_table.h"
+#include "platform/gdi/pixel_access.h"
 #include "platform/gdi/system_palette.h"
 
 namespace {
@@ -116,24 +117,9 @@ T* Reselect(T** slot, T* object) {
 }  // namespace
 
 PixelFormatInfo FormatInfo(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::Mono1:
-      return {1, 1};
-    case PixelFormat::Packed4:
-      return {1, 4};
-    case PixelFormat::Planar4:
-      return {4, 1};
-    case PixelFormat::Index8:
-      return {1, 8};
-    case PixelFormat::Rgb555:
-    case PixelFormat::Rgb565:
-      return {1, 16};
-    case PixelFormat::Rgb24:
-      return {1, 24};
-    case PixelFormat::Rgb32:
-      break;
-  }
-  return {1, 32};
+  return DispatchFormat(format, []<PixelFormat F>() {
+    return PixelFormatInfo{WORD(Pixel<F>::kPlanes), WORD(Pixel<F>::kBits)};
+  });
 }
 
 size_t PlaneRowBytes(PixelFormat format, long long width) {

@@ -323,6 +323,32 @@ TEST(FillRect, PaletteScreensTakeTheNearestSystemIndex) {
   }
 }
 
+TEST(FillRect, PaletteIndexColoursNameTheIndexItself) {
+  struct IndexCase {
+    const char* screen;
+    WORD index;
+    DWORD raw;
+    COLORREF shown;
+  };
+  const IndexCase cases[] = {
+      {"8", 255, 255, RGB(255, 255, 255)},  // the all-ones white, unlike RGB(255, 255, 255)
+      {"8", 7, 7, RGB(192, 192, 192)},
+      {"4", 15, 15, RGB(255, 255, 255)},
+      {"4planar", 9, 9, RGB(255, 0, 0)},
+      {"8", 300, 0, RGB(0, 0, 0)},  // beyond the palette: index 0
+  };
+  for (const IndexCase& c : cases) {
+    ScopedScreen screen(c.screen);
+    ScreenBitmap b(2, 1);
+    CBrush brush(PALETTEINDEX(c.index));
+    RECT r{0, 0, 2, 1};
+    FillRect(b.dc(), &r, brush);
+    std::vector<BYTE> bits = b.Bits();
+    EXPECT_EQ(LayoutOf(b.bitmap()).Get(bits, 1, 0), c.raw) << c.screen << " " << c.index;
+    EXPECT_EQ(GetPixel(b.dc(), 1, 0), c.shown);
+  }
+}
+
 TEST(FillRect, DirectColourScreensAndEdgeCases) {
   for (const ScreenCase& s : AllScreens()) {
     ScopedScreen screen(s.name);
