@@ -252,6 +252,22 @@ TEST_F(GtkUiBackendTest, SaveChooserStartsWithTheNameAndFolder) {
   EXPECT_EQ(person.Finish(), 0);
   EXPECT_EQ(std::string(path), dir + "/Quarterly Report.txt");
 
+  // Over an existing file the chooser asks first: Escape there goes back to the chooser (whose
+  // own Escape cancels); Return replaces.
+  std::ofstream(dir + "/Quarterly Report.txt") << "keep";
+  CPerson keep(
+      FindShootAndPress("Save As", ArtefactDir() + "/save-existing.png", "Return") +
+      "sleep 1\nimport -window root " + ShellQuote(ArtefactDir() + "/save-replace-question.png") +
+      "\nxdotool key --clearmodifiers Escape\nsleep 0.5\nxdotool key --clearmodifiers Escape\n");
+  EXPECT_EQ(m_backend.ShowFileDialog(save, path), IDCANCEL);
+  EXPECT_EQ(keep.Finish(), 0);
+  CPerson replace(FindShootAndPress("Save As", ArtefactDir() + "/save-existing.png", "Return") +
+                  "sleep 1\nxdotool key --clearmodifiers Return\n");
+  EXPECT_EQ(m_backend.ShowFileDialog(save, path), IDOK);
+  EXPECT_EQ(replace.Finish(), 0);
+  EXPECT_EQ(std::string(path), dir + "/Quarterly Report.txt");
+  unlink((dir + "/Quarterly Report.txt").c_str());
+
   UI_FILE_DIALOG open{
       nullptr,         TRUE,
       "Open",          "",
