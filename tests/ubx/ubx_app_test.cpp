@@ -14,6 +14,7 @@
 #include "platform/shell/desktop_shell.h"
 #include "platform/shell/icon.h"
 #include "tests/support/test_files.h"
+#include "ubx/ubx_dialog.h"
 
 namespace {
 
@@ -91,6 +92,41 @@ TEST_F(UbxAppTest, RegistryIconIsTheFirstIconOfTheCommandsProgram) {
               22);
   EXPECT_EQ(CUbxApp::GetIconFromRegistry(nullptr, ".doc"), nullptr);
   EXPECT_EQ(desktop.m_strAsked, "");
+}
+
+TEST_F(UbxAppTest, OpenedFileIsRemovedOnlyAfterTheProcessItWasGivenTo) {
+  std::string file = m_dir + "/opened.txt";
+  auto makeFile = [&] { RunCommand("echo text > " + ShellQuote(file)); };
+  auto startProcess = [] {
+    char command[] = "/bin/sleep 0.2";
+    STARTUPINFO startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    EXPECT_TRUE(CreateProcess(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process));
+    return process.hProcess;
+  };
+
+  // Handed over without a process to wait for: the program may still be opening it, so it stays.
+  makeFile();
+  CUbxDlg handedOver(nullptr, "source.ubx", "opened.txt", nullptr, nullptr);
+  handedOver.m_strOpenedPath = file.c_str();
+  handedOver.WaitAndRemoveOpenedFile();
+  EXPECT_EQ(access(file.c_str(), F_OK), 0);
+
+  CUbxDlg launched(nullptr, "source.ubx", "opened.txt", nullptr, nullptr);
+  launched.m_strOpenedPath = file.c_str();
+  launched.m_hProcess = startProcess();
+  launched.WaitAndRemoveOpenedFile();
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+  EXPECT_EQ(launched.m_hProcess, nullptr);
+
+  // Gone already by the time the program ended: nothing else is touched.
+  CUbxDlg gone(nullptr, "source.ubx", "opened.txt", nullptr, nullptr);
+  gone.m_strOpenedPath = file.c_str();
+  gone.m_hProcess = startProcess();
+  gone.WaitAndRemoveOpenedFile();
+  EXPECT_EQ(Listing(), "");
 }
 
 }  // namespace
