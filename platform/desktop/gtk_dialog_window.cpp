@@ -6,6 +6,7 @@
 
 #include "platform/desktop/dialog_units.h"
 #include "platform/desktop/gtk_session.h"
+#include "platform/desktop/gtk_ui_log.h"
 #include "platform/shell/icon.h"
 #include "platform/user/window_styles.h"
 
@@ -54,24 +55,6 @@ std::string MnemonicText(const CString& text) {
     }
   }
   return out;
-}
-
-std::string JsonText(const char* text) {
-  std::string out = "\"";
-  for (const char* p = text ? text : ""; *p; ++p) {
-    unsigned char ch = static_cast<unsigned char>(*p);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", ch);
-      out += escape;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -295,8 +278,7 @@ void CGtkDialogWindow::OnEntryChanged(GtkEditable* editable, gpointer self) {
 // With TARNWICK_UI_LOG set, what the window shows is logged as GTK has it (texts read back from
 // the widgets, positions as laid out), so that a run on a real display can be checked.
 void CGtkDialogWindow::LogShown() {
-  const char* logPath = getenv("TARNWICK_UI_LOG");
-  if (!logPath || !*logPath) return;
+  if (!IsGtkUiLogged()) return;
   // Let GTK map and lay the window out before asking where things are (for two seconds at most).
   gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
   while (g_get_monotonic_time() < deadline) {
@@ -341,9 +323,6 @@ void CGtkDialogWindow::LogShown() {
             geometry + "}";
     first = false;
   }
-  line += "]}\n";
-  if (FILE* log = fopen(logPath, "a")) {
-    fputs(line.c_str(), log);
-    fclose(log);
-  }
+  line += "]}";
+  AppendGtkUiLog(line);
 }

@@ -1,6 +1,9 @@
 #include "platform/desktop/gtk_message_box.h"
 
+#include <string>
+
 #include "platform/desktop/gtk_session.h"
+#include "platform/desktop/gtk_ui_log.h"
 
 namespace {
 
@@ -38,18 +41,19 @@ ButtonSet ButtonsFor(UINT type) {
   }
 }
 
-GtkMessageType MessageTypeFor(UINT type) {
+// GTK's message dialogs no longer show an icon, so the box is built with the theme's dialog icons.
+const char* IconNameFor(UINT type) {
   switch (type & kIconMask) {
     case kIconHand:
-      return GTK_MESSAGE_ERROR;
+      return "dialog-error";
     case kIconQuestion:
-      return GTK_MESSAGE_QUESTION;
+      return "dialog-question";
     case kIconExclamation:
-      return GTK_MESSAGE_WARNING;
+      return "dialog-warning";
     case kIconAsterisk:
-      return GTK_MESSAGE_INFO;
+      return "dialog-information";
     default:
-      return GTK_MESSAGE_OTHER;
+      return nullptr;
   }
 }
 
@@ -57,17 +61,53 @@ GtkMessageType MessageTypeFor(UINT type) {
 
 int RunGtkMessageBox(GtkWindow* pOwner, LPCSTR text, LPCSTR caption, UINT type) {
   ButtonSet buttons = ButtonsFor(type);
-  GtkWidget* dialog = gtk_message_dialog_new(pOwner, GTK_DIALOG_MODAL, MessageTypeFor(type),
-                                             GTK_BUTTONS_NONE, "%s", text ? text : "");
   // An empty caption stays empty, as the Win32 box would show it.
+  GtkWidget* dialog = gtk_dialog_new();
   gtk_window_set_title(GTK_WINDOW(dialog), caption ? caption : "");
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  if (pOwner)
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), pOwner);
+  else
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+  if (const char* iconName = IconNameFor(type)) {
+    GtkWidget* image = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_name(image, iconName);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+  }
+  GtkWidget* label = gtk_label_new(text ? text : "");
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  gtk_label_set_selectable(GTK_LABEL(label), FALSE);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE, 0);
+
   for (int i = 0; i < buttons.count; ++i)
     gtk_dialog_add_button(GTK_DIALOG(dialog), buttons.labels[i], buttons.ids[i]);
   int defaultIndex = (type & kDefButton3) ? 2 : (type & kDefButton2) ? 1 : 0;
-  if (defaultIndex < buttons.count)
+  if (defaultIndex < buttons.count) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.ids[defaultIndex]);
-  if (!pOwner) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    if (GtkWidget* button =
+            gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), buttons.ids[defaultIndex]))
+      gtk_widget_grab_focus(button);
+  }
+  gtk_widget_show_all(dialog);
+  if (IsGtkUiLogged()) {
+    const char* iconName = IconNameFor(type);
+    std::string buttonText;
+    for (int i = 0; i < buttons.count; ++i)
+      buttonText += std::string(i ? "," : "") + buttons.labels[i];
+    AppendGtkUiLog("{\"backend\":\"gtk\",\"kind\":\"message\",\"caption\":" + JsonText(caption) +
+                   ",\"text\":" + JsonText(text) +
+                   ",\"icon\":" + JsonText(iconName ? iconName : "") +
+                   ",\"buttons\":" + JsonText(buttonText.c_str()) + "}");
+  }
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   int answer = response > 0 ? response : buttons.cancelId;
   gtk_widget_destroy(dialog);

@@ -215,6 +215,11 @@ TEST_F(GtkUiBackendTest, MessageBoxAnswersWithItsButtons) {
   CPerson no(FindShootAndPress("Tarnwick Quillbox", ArtefactDir() + "/question.png", "Escape"));
   EXPECT_EQ(m_backend.ShowMessageBox(question), IDNO);
   EXPECT_EQ(no.Finish(), 0);
+  std::string log = ReadTextFile(m_log);
+  for (const char* expected : {"\"caption\":\"Tarnwick Quillbox\",\"text\":\"Decryption "
+                               "Failed\",\"icon\":\"dialog-warning\",\"buttons\":\"_OK\"",
+                               "\"icon\":\"dialog-question\",\"buttons\":\"_Yes,_No\""})
+    EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
 }
 
 TEST_F(GtkUiBackendTest, PasswordPromptTakesTypedText) {
