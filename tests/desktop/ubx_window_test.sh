@@ -64,4 +64,15 @@ import -window root "$artefacts/ubx-password.png"
 xdotool key --clearmodifiers Return
 wait $pid || fail "ubx ended with status $?"
 [ "$(cat "$box/out/saved.pdf" 2>/dev/null)" = "the figures" ] || fail "Extract did not write the file"
+# 3. A file the module cannot read: its error text in a box with the exclamation icon.
+echo "not an archive" > "$box/broken.ubx"
+: > "$box/log"
+"$build/bin/ubx" "$box/broken.ubx" &
+pid=$!
+window "Tarnwick Quillbox"
+import -window root "$artefacts/ubx-module-error.png"
+xdotool key --clearmodifiers Return
+wait $pid || fail "ubx ended with status $?"
+grep -q '"kind":"message","caption":"Tarnwick Quillbox","text":"[^"]\+","icon":"dialog-warning","buttons":"_OK"' "$box/log" ||
+  fail "the module's error was not shown with the exclamation icon"
 echo "ubx window test passed"
