@@ -53,6 +53,10 @@ pid_t Spawn(const std::vector<std::string>& args, const char* directory, int* er
     return -1;
   }
   if (pid == 0) {
+    // The program gets none of our descriptors (the module's folder locks among them) but the
+    // standard three; the report pipe closes itself on exec.
+    if (report[1] > 3) close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
+    close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
     int childError = 0;
     if (directory && *directory && chdir(directory) != 0) {
       childError = errno;

@@ -1,7 +1,8 @@
-// The program a test registers as a file type's opener: it writes its process id, working folder
-// and arguments to the file named by UBX_TEST_RECORD (atomically, by rename), checks that the file
-// it was given can be read, and stays alive for UBX_TEST_SLEEP_MS milliseconds so that a waiting
-// opener is seen to wait.
+// The program a test registers as a file type's opener: it writes its process id, the number of
+// descriptors it inherited, its working folder and arguments to the file named by UBX_TEST_RECORD
+// (atomically, by rename), checks that the file it was given can be read, and stays alive for
+// UBX_TEST_SLEEP_MS milliseconds so that a waiting opener is seen to wait.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +12,19 @@
 #include <string>
 #include <thread>
 
+// Descriptors it was started with, besides the one that lists them.
+int OpenDescriptors() {
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  int count = 0;
+  while (dirent* entry = readdir(fds))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(fds);
+  return count - 1;
+}
+
 int main(int argc, char** argv) {
+  int descriptors = OpenDescriptors();
   const char* record = getenv("UBX_TEST_RECORD");
   if (!record) return 2;
   std::string temp = std::string(record) + ".part";
@@ -19,6 +32,7 @@ int main(int argc, char** argv) {
     std::ofstream out(temp);
     char cwd[4096] = {};
     out << "pid " << getpid() << "\n";
+    out << "descriptors " << descriptors << "\n";
     out << "cwd " << (getcwd(cwd, sizeof cwd) ? cwd : "?") << "\n";
     for (int i = 0; i < argc; ++i) out << "arg" << i << " " << argv[i] << "\n";
     if (argc > 1) {

@@ -164,6 +164,7 @@ TEST_F(UbxRunTest, OpenLaunchesTheAssociatedProgramWaitsAndDeletesTheFile) {
   EXPECT_EQ(record["cwd"], opened.substr(0, opened.rfind('/')));
   EXPECT_EQ(record["readable"], "1");
   EXPECT_EQ(record["content"], "Dear reader");
+  EXPECT_EQ(record["descriptors"], "3");  // only the standard three: nothing of the opener's leaks
   // The opener waited for the program: it has ended, and only then was its file deleted.
   pid_t pid = std::stoi(record["pid"]);
   EXPECT_NE(kill(pid, 0), 0);
@@ -188,6 +189,7 @@ TEST_F(UbxRunTest, WithoutAnAssociationTheDesktopsDefaultApplicationOpensAndIsWa
   std::string opened = record["arg1"];
   EXPECT_EQ(opened.substr(opened.size() - 12), "/minutes.txt");
   EXPECT_EQ(record["content"], "agenda");
+  EXPECT_EQ(record["descriptors"], "3");
   EXPECT_NE(kill(std::stoi(record["pid"]), 0), 0);
   EXPECT_FALSE(FileExists(opened));
   EXPECT_TRUE(m_box.PrivateFiles().empty());
