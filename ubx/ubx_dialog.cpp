@@ -140,8 +140,10 @@ BOOL CUbxDlg::Launch(const CString& folder, const CString& extension) {
     RegCloseKey(key);
   }
   int blank = command.Find(' ');
-  CString commandLine =
-      (blank >= 0 ? command.Left(blank) : CString()) + " " + CommandLineArgument(m_strOpenedPath);
+  CString program = blank >= 0 ? command.Left(blank) : CString();
+  // Without a program the line would start with the file itself, which is then run as a program.
+  if (program.IsEmpty()) return FALSE;
+  CString commandLine = program + " " + CommandLineArgument(m_strOpenedPath);
   STARTUPINFO startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};

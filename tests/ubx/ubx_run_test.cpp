@@ -288,6 +288,12 @@ TEST_F(UbxRunTest, OlderWindowsRunsTheRegisteredProgramWithThePathOnly) {
   EXPECT_EQ(record["content"], "text");
   EXPECT_FALSE(FileExists(record["arg1"]));
 
+  // No registered program: the file is not started as one.
+  RunCommand("rm -f " + ShellQuote(m_box.Path("registry")));
+  run = m_box.Run({archive}, {"button 1002", "ok"});
+  ASSERT_EQ(run.log.size(), 2u) << Describe(run);
+  ExpectMessage(run.log[1], "Operation Failed", kAppName);
+
   // A program path with a blank is cut there, and the cut name starts nothing.
   m_box.Associate(".txt", m_box.Path("my viewer") + " %1");
   unlink(m_box.RecordPath().c_str());
