@@ -71,6 +71,9 @@ CGtkDialogWindow::CGtkDialogWindow(CUiDialog& dialog, GtkWindow* pParent) : m_di
   } else {
     gtk_window_set_position(GTK_WINDOW(m_pWindow), GTK_WIN_POS_CENTER);
   }
+  // The close box comes with the system menu, as on Windows.
+  const DIALOG_TEMPLATE* tmpl = dialog.GetTemplate();
+  if (tmpl && !(tmpl->style & WS_SYSMENU)) gtk_window_set_deletable(GTK_WINDOW(m_pWindow), FALSE);
   g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(m_pWindow, "key-press-event", G_CALLBACK(OnKeyPress), this);
   Build();
