@@ -1,0 +1,110 @@
+// The one pixel loop behind all twenty row converters: a source kind (true colour, indexed,
+// one-bit) read pixel by pixel, a mapping to device pixels (direct packing or error diffusion)
+// and a pixel writer per display format. Each combination is a template instance, so the format
+// is chosen once per row.
+#pragma once
+
+#include "lumora/display/pixel_writers.h"
+#include "platform/types.h"
+
+namespace twdisplay {
+
+// Three bytes blue, green, red per pixel; never transparent.
+struct CRgbSource {
+  const BYTE* m_pRow;
+  static constexpr bool kMayBeTransparent = false;
+  bool IsTransparent(int) const { return false; }
+  void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
+    const BYTE* p = m_pRow + 3 * i;
+    b = p[0];
+    g = p[1];
+    r = p[2];
+  }
+};
+
+// One colour-table index per byte. The table is read only up to the entry its first byte
+// declares; a missing table or an index past its end shows black.
+struct CIndexSource {
+  const BYTE* m_pRow;
+  const BYTE* m_pTable;  // byte 0 entries - 1, then blue, green, red per entry; may be null
+  int m_transparentIndex;
+  static constexpr bool kMayBeTransparent = true;
+
+  int LastEntry() const { return m_pTable ? m_pTable[0] : -1; }
+  bool IsTransparent(int i) const {
+    return m_transparentIndex != -1 && m_pRow[i] == m_transparentIndex;
+  }
+  void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
+    const int x = m_pRow[i];
+    if (x > LastEntry()) {
+      b = g = r = 0;
+      return;
+    }
+    const BYTE* p = m_pTable + 1 + 3 * x;
+    b = p[0];
+    g = p[1];
+    r = p[2];
+  }
+};
+
+// Direct-colour displays: the colour packed as the writer lays it out, black and the writer's
+// mask white at transparent pixels.
+template <class Writer>
+struct CDirectMapping {
+  void BeginRow() {}
+  void SkipTransparent(int) {}
+  DevicePixel Map(int, BYTE b, BYTE g, BYTE r) const { return Writer::FromColor(b, g, r); }
+  DevicePixel ImageBlack() const { return 0; }
+  DevicePixel MaskWhite() const { return Writer::kMaskWhite; }
+};
+
+// Palette displays: the diffusion chooses the index; transparent pixels take the palette's black
+// and white indices.
+template <class Diffusion>
+struct CPaletteMapping : Diffusion {
+  CPaletteMapping(const Diffusion& diffusion, BYTE black, BYTE white)
+      : Diffusion(diffusion), m_black(black), m_white(white) {}
+  DevicePixel ImageBlack() const { return m_black; }
+  DevicePixel MaskWhite() const { return m_white; }
+  BYTE m_black, m_white;
+};
+
+// Converts `count` pixels of a true-colour or indexed row. pMask is written only when not null
+// (the image has a transparent colour).
+template <class Source, class Mapping, class Writer>
+void ConvertPixels(const Source& source, Mapping& mapping, const Writer& writer, BYTE* pImage,
+                   BYTE* pMask, int count) {
+  writer.Clear(pImage, count);
+  if (pMask) writer.Clear(pMask, count);
+  mapping.BeginRow();
+  for (int i = 0; i < count; ++i) {
+    if constexpr (Source::kMayBeTransparent) {
+      if (source.IsTransparent(i)) {
+        mapping.SkipTransparent(i);
+        writer.Put(pImage, i, mapping.ImageBlack());
+        if (pMask) writer.Put(pMask, i, mapping.MaskWhite());
+        continue;
+      }
+    }
+    BYTE b, g, r;
+    source.Color(i, b, g, r);
+    const DevicePixel pixel = mapping.Map(i, b, g, r);
+    writer.Put(pImage, i, pixel);
+    if constexpr (Source::kMayBeTransparent) {
+      if (pMask) writer.Put(pMask, i, pixel);
+    }
+  }
+}
+
+// Expands `bytes` bytes of a one-bit row, least significant bit leftmost, set = black.
+template <class Writer>
+void ConvertMonoPixels(const BYTE* pRow, int bytes, const Writer& writer, BYTE* pImage,
+                       DevicePixel black, DevicePixel white) {
+  writer.Clear(pImage, 8 * bytes);
+  for (int k = 0; k < bytes; ++k) {
+    const BYTE bits = pRow[k];
+    for (int j = 0; j < 8; ++j) writer.Put(pImage, 8 * k + j, (bits >> j & 1) ? black : white);
+  }
+}
+
+}  // namespace twdisplay
