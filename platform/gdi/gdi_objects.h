@@ -23,9 +23,9 @@ const PALETTEENTRY* FormatPalette(PixelFormat format, UINT* pCount);
 bool IsPaletteFormat(PixelFormat format);
 
 struct GdiObject {
-  DWORD type;              // OBJ_BITMAP, OBJ_BRUSH, OBJ_PAL
-  bool stock = false;      // never deleted
-  bool deleted = false;    // DeleteObject came while selected; freed when the last DC lets go
+  DWORD type;            // OBJ_BITMAP, OBJ_BRUSH, OBJ_PAL
+  bool stock = false;    // never deleted
+  bool deleted = false;  // DeleteObject came while selected; freed when the last DC lets go
   int selectCount = 0;
 };
 
@@ -78,6 +78,7 @@ HBITMAP NewBitmap(PixelFormat format, long long width, long long height);
 HBITMAP StockMonoBitmap();
 HPALETTE StockPalette();
 HBRUSH StockBrush(int index);
+void AddSelection(GdiObject* object);
 // Drops one selection of `object`, freeing it when it was deleted meanwhile.
 void ReleaseSelection(GdiObject* object);
 

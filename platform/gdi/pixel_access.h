@@ -135,9 +135,9 @@ class CNearestCache {
 // The colour side of a format in one operation: what each palette index (or monochrome bit)
 // shows, and how colours become indices.
 struct ColourContext {
-  const DWORD* toBgrx = nullptr;      // index -> colour for palette formats
-  CNearestCache* nearest = nullptr;   // colour -> index for palette formats
-  DWORD monoWhiteBgrx = 0xFFFFFF;     // a colour source drawn on monochrome: this colour gives 1
+  const DWORD* toBgrx = nullptr;     // index -> colour for palette formats
+  CNearestCache* nearest = nullptr;  // colour -> index for palette formats
+  DWORD monoWhiteBgrx = 0xFFFFFF;    // a colour source drawn on monochrome: this colour gives 1
 };
 
 // The thread's caches and tables for the system palettes and the black-and-white pair.

@@ -29,3 +29,4 @@ BOOL ParseScreenFormat(const char* name, ScreenFormat* pFormat);
 
 // HORZRES and VERTRES of the screen, 1024 x 768 unless set; sizes below 1 answer FALSE.
 BOOL SetScreenSize(int width, int height);
+void GetScreenSize(int* pWidth, int* pHeight);

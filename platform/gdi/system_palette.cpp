@@ -15,9 +15,9 @@ constexpr PALETTEENTRY Entry(int r, int g, int b) {
 
 constexpr Table256 Make256() {
   Table256 t{};
-  const PALETTEENTRY low[10] = {Entry(0, 0, 0),       Entry(128, 0, 0),     Entry(0, 128, 0),
-                                Entry(128, 128, 0),   Entry(0, 0, 128),     Entry(128, 0, 128),
-                                Entry(0, 128, 128),   Entry(192, 192, 192), Entry(192, 220, 192),
+  const PALETTEENTRY low[10] = {Entry(0, 0, 0),      Entry(128, 0, 0),     Entry(0, 128, 0),
+                                Entry(128, 128, 0),  Entry(0, 0, 128),     Entry(128, 0, 128),
+                                Entry(0, 128, 128),  Entry(192, 192, 192), Entry(192, 220, 192),
                                 Entry(166, 202, 240)};
   const PALETTEENTRY high[10] = {Entry(255, 251, 240), Entry(160, 160, 164), Entry(128, 128, 128),
                                  Entry(255, 0, 0),     Entry(0, 255, 0),     Entry(255, 255, 0),
@@ -41,8 +41,7 @@ constexpr Table16 Make16() {
   return Table16{{Entry(0, 0, 0), Entry(128, 0, 0), Entry(0, 128, 0), Entry(128, 128, 0),
                   Entry(0, 0, 128), Entry(128, 0, 128), Entry(0, 128, 128), Entry(192, 192, 192),
                   Entry(128, 128, 128), Entry(255, 0, 0), Entry(0, 255, 0), Entry(255, 255, 0),
-                  Entry(0, 0, 255), Entry(255, 0, 255), Entry(0, 255, 255),
-                  Entry(255, 255, 255)}};
+                  Entry(0, 0, 255), Entry(255, 0, 255), Entry(0, 255, 255), Entry(255, 255, 255)}};
 }
 
 constexpr Table256 kTable256 = Make256();

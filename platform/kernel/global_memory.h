@@ -15,9 +15,9 @@ constexpr size_t kMaxGlobalBytes = size_t(1) << 30;
 
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
 HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, UINT flags);
-LPVOID GlobalLock(HGLOBAL block);     // null for an unknown handle
-BOOL GlobalUnlock(HGLOBAL block);     // TRUE while the block is still locked
-HGLOBAL GlobalFree(HGLOBAL block);    // null on success, the handle when it is unknown
-size_t GlobalSize(HGLOBAL block);     // 0 for an unknown handle
-UINT GlobalFlags(HGLOBAL block);      // the lock count in the low byte
+LPVOID GlobalLock(HGLOBAL block);   // null for an unknown handle
+BOOL GlobalUnlock(HGLOBAL block);   // TRUE while the block is still locked
+HGLOBAL GlobalFree(HGLOBAL block);  // null on success, the handle when it is unknown
+size_t GlobalSize(HGLOBAL block);   // 0 for an unknown handle
+UINT GlobalFlags(HGLOBAL block);    // the lock count in the low byte
 HGLOBAL GlobalHandle(LPCVOID address);

@@ -1,0 +1,117 @@
+#include "platform/gdi/pixel_access.h"
+
+#include <new>
+
+#include "platform/gdi/system_palette.h"
+
+CNearestCache::CNearestCache(const PALETTEENTRY* entries, UINT count)
+    : m_pEntries(entries), m_nCount(count) {
+  m_pKeys = new (std::nothrow) DWORD[size_t(1) << kBits];
+  m_pValues = new (std::nothrow) BYTE[size_t(1) << kBits];
+  if (!m_pKeys || !m_pValues) {
+    delete[] m_pKeys;
+    delete[] m_pValues;
+    m_pKeys = nullptr;
+    m_pValues = nullptr;
+    return;
+  }
+  // No colour has a bit above 23, so this key never matches.
+  for (size_t i = 0; i < (size_t(1) << kBits); ++i) m_pKeys[i] = 0xFFFFFFFFu;
+}
+
+CNearestCache::~CNearestCache() {
+  delete[] m_pKeys;
+  delete[] m_pValues;
+}
+
+DWORD CNearestCache::Search(DWORD bgrx) const {
+  UINT i = NearestPaletteIndex(m_pEntries, m_nCount, ColorRefFromBgrx(bgrx));
+  return i == CLR_INVALID ? 0 : i;
+}
+
+namespace {
+
+struct BgrxTables {
+  DWORD mono[2];
+  DWORD sixteen[16];
+  DWORD full[256];
+  BgrxTables() {
+    mono[0] = 0;
+    mono[1] = 0xFFFFFF;
+    for (int i = 0; i < 16; ++i) {
+      const PALETTEENTRY& e = g_systemPalette16[i];
+      sixteen[i] = (DWORD(e.peRed) << 16) | (DWORD(e.peGreen) << 8) | e.peBlue;
+    }
+    for (int i = 0; i < 256; ++i) {
+      const PALETTEENTRY& e = g_systemPalette256[i];
+      full[i] = (DWORD(e.peRed) << 16) | (DWORD(e.peGreen) << 8) | e.peBlue;
+    }
+  }
+};
+
+const BgrxTables& Tables() {
+  static const BgrxTables tables;
+  return tables;
+}
+
+}  // namespace
+
+const DWORD* SystemBgrxTable(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::Mono1:
+      return Tables().mono;
+    case PixelFormat::Packed4:
+    case PixelFormat::Planar4:
+      return Tables().sixteen;
+    case PixelFormat::Index8:
+      return Tables().full;
+    default:
+      return nullptr;
+  }
+}
+
+CNearestCache* SystemNearestCache(PixelFormat format) {
+  UINT count;
+  const PALETTEENTRY* entries = FormatPalette(format, &count);
+  if (!entries) return nullptr;
+  // One cache per thread and palette: the caches are written while they are read.
+  thread_local CNearestCache mono(entries, 2);
+  thread_local CNearestCache sixteen(g_systemPalette16, 16);
+  thread_local CNearestCache full(g_systemPalette256, 256);
+  if (count == 2) return &mono;
+  if (count == 16) return &sixteen;
+  return &full;
+}
+
+ColourContext SystemColourContext(PixelFormat format) {
+  ColourContext c;
+  c.toBgrx = SystemBgrxTable(format);
+  c.nearest = SystemNearestCache(format);
+  return c;
+}
+
+DWORD ColorToRaw(HDC hdc, PixelFormat format, COLORREF color) {
+  if ((color >> 24) == 0x01) {  // PALETTEINDEX
+    UINT index = color & 0xFFFF;
+    UINT count;
+    if (FormatPalette(format, &count)) return index < count ? index : 0;
+    HPALETTE palette = hdc ? hdc->palette : nullptr;
+    color = 0;
+    if (palette && index < palette->count) {
+      const PALETTEENTRY& e = palette->entries[index];
+      color = RGB(e.peRed, e.peGreen, e.peBlue);
+    }
+  }
+  DWORD bgrx = BgrxFromColorRef(color & 0xFFFFFF);
+  return DispatchFormat(format, [&]<PixelFormat F>() {
+    ColourContext c = SystemColourContext(F);
+    return FromBgrx<F>(bgrx, c);
+  });
+}
+
+COLORREF RawToColor(PixelFormat format, DWORD raw) {
+  return DispatchFormat(format, [&]<PixelFormat F>() {
+    ColourContext c = SystemColourContext(F);
+    return ColorRefFromBgrx(ToBgrx<F>(raw, c));
+  });
+}
