@@ -68,6 +68,7 @@ class LUMORA_API CTWImage {
   Converter ChooseConverter(int sourceBits) const;
   twdisplay::CImageRows CurrentRows() const;
   void FreeRowState();
+  void FreeRowBuffers();
 
   void ConvertRGBTo32();
   void ConvertIndexTo32();

@@ -58,8 +58,8 @@ struct CDirectMapping {
   DevicePixel MaskWhite() const { return Writer::kMaskWhite; }
 };
 
-// Palette displays: the diffusion chooses the index; transparent pixels take the palette's black
-// and white indices.
+// Palette displays: the diffusion chooses the index; transparent pixels take the given black and
+// white indices.
 template <class Diffusion>
 struct CPaletteMapping : Diffusion {
   CPaletteMapping(const Diffusion& diffusion, BYTE black, BYTE white)

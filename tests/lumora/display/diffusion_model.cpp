@@ -38,8 +38,9 @@ ModelResult DitherModel(const std::vector<std::vector<ModelPixel>>& lines,
     for (int g = 0; g < 16; ++g)
       for (int b = 0; b < 16; ++b)
         cellIndex[r * 256 + g * 16 + b] = palette.Nearest(17 * r, 17 * g, 17 * b);
-  const int black = palette.Nearest(0, 0, 0);
-  const int white = palette.Nearest(255, 255, 255);
+  // Transparent pixels: all bits clear in the image, all set (the last index) in the mask.
+  const int black = 0;
+  const int white = int(palette.entries.size()) - 1;
 
   ModelResult result;
   // error[c][x] of the line above; a transparent pixel counts as error 0.
