@@ -11,9 +11,7 @@ namespace {
 
 template <class Writer>
 void ConvertRgb(const CImageRows& rows) {
-  CDirectMapping<Writer> mapping;
-  ConvertPixels(CRgbSource{rows.m_pSource}, mapping, Writer(), rows.m_pImage, nullptr,
-                rows.m_width);
+  ConvertRgbPixelsDirect(rows.m_pSource, Writer(), rows.m_pImage, rows.m_width);
 }
 
 template <class Writer>

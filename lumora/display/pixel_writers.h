@@ -2,6 +2,7 @@
 // write through these and never compute a pixel's address themselves.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,8 +23,12 @@ struct CWriter32 {
   }
   void Clear(BYTE*, int) const {}
   void Put(BYTE* row, int i, DevicePixel p) const {
-    BYTE bytes[4] = {BYTE(p), BYTE(p >> 8), BYTE(p >> 16), BYTE(p >> 24)};
-    std::memcpy(row + 4 * i, bytes, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(row + 4 * i, &p, 4);
+    } else {
+      const BYTE bytes[4] = {BYTE(p), BYTE(p >> 8), BYTE(p >> 16), BYTE(p >> 24)};
+      std::memcpy(row + 4 * i, bytes, 4);
+    }
   }
 };
 
@@ -52,8 +57,8 @@ struct CWriter16 {
   }
   void Clear(BYTE*, int) const {}
   void Put(BYTE* row, int i, DevicePixel p) const {
-    row[2 * i] = BYTE(p);
-    row[2 * i + 1] = BYTE(p >> 8);
+    const BYTE bytes[2] = {BYTE(p), BYTE(p >> 8)};
+    std::memcpy(row + 2 * i, bytes, 2);
   }
 };
 typedef CWriter16<5> CWriter555;

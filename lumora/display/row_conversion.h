@@ -4,7 +4,11 @@
 // is chosen once per row.
 #pragma once
 
+#include <cstring>
+#include <type_traits>
+
 #include "lumora/display/pixel_writers.h"
+#include "lumora/display/rgb_row_kernels.h"
 #include "platform/types.h"
 
 namespace twdisplay {
@@ -93,6 +97,27 @@ void ConvertPixels(const Source& source, Mapping& mapping, const Writer& writer,
     if constexpr (Source::kMayBeTransparent) {
       if (pMask) writer.Put(pMask, i, pixel);
     }
+  }
+}
+
+// True colour onto a direct-colour display, the hot path of photographs: the same bytes as
+// ConvertPixels with CDirectMapping. 24-bit displays store the source's own byte order; 32- and
+// 16-bit ones take a vector kernel for the bulk of the row where there is one.
+template <class Writer>
+void ConvertRgbPixelsDirect(const BYTE* pRow, const Writer& writer, BYTE* pImage, int count) {
+  if (count <= 0) return;
+  int i = 0;
+  if constexpr (std::is_same_v<Writer, CWriter24>) {
+    std::memcpy(pImage, pRow, 3 * size_t(count));
+    return;
+  } else if constexpr (std::is_same_v<Writer, CWriter32>) {
+    i = ConvertRgbRunTo32(pRow, pImage, count);
+  } else if constexpr (std::is_same_v<Writer, CWriter565> || std::is_same_v<Writer, CWriter555>) {
+    i = ConvertRgbRunTo16(pRow, pImage, count, std::is_same_v<Writer, CWriter565>);
+  }
+  for (; i < count; ++i) {
+    const BYTE* p = pRow + 3 * i;
+    writer.Put(pImage, i, Writer::FromColor(p[0], p[1], p[2]));
   }
 }
 

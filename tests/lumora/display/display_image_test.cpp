@@ -98,6 +98,44 @@ TEST(DirectTrueColour, WhiteAndBlackAndChannelShifts) {
   }
 }
 
+// Rows long enough for the vector kernels, with widths that leave every kind of remainder.
+TEST(DirectTrueColour, LongRowsMatchTheChannelFormulas) {
+  const ScreenFormat formats[] = {ScreenFormat::Bits32, ScreenFormat::Bits24, ScreenFormat::Rgb565,
+                                  ScreenFormat::Rgb555};
+  for (ScreenFormat format : formats) {
+    CScreenScope screen(format);
+    for (int width : {5, 6, 16, 21, 37, 64}) {
+      SCOPED_TRACE(std::string(ScreenFormatName(format)) + " width " + std::to_string(width));
+      CTWImage image(screen.DC(), CRect(0, 0, width, 1), -1, 0);
+      CRowServer server(width, 24);
+      image.Attach(&server);
+      Bytes row, expected;
+      for (int x = 0; x < width; ++x) {
+        const int b = (x * 53 + 7) % 256, g = (x * 101 + 3) % 256, r = (255 - x * 37 % 256);
+        row.insert(row.end(), {BYTE(b), BYTE(g), BYTE(r)});
+        int word = 0;
+        switch (format) {
+          case ScreenFormat::Bits32:
+            expected.insert(expected.end(), {BYTE(b), BYTE(g), BYTE(r), 0});
+            continue;
+          case ScreenFormat::Bits24:
+            expected.insert(expected.end(), {BYTE(b), BYTE(g), BYTE(r)});
+            continue;
+          case ScreenFormat::Rgb565:
+            word = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+            break;
+          default:
+            word = (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+            break;
+        }
+        expected.insert(expected.end(), {BYTE(word), BYTE(word >> 8)});
+      }
+      server.Serve(image, screen.DC(), row, int(row.size()), 0, 1);
+      EXPECT_EQ(Bytes(image.m_imageRow, image.m_imageRow + expected.size()), expected);
+    }
+  }
+}
+
 TEST(DirectMono, WidthTenStrideTwoConvertsSixteenAndBlitsTen) {
   const struct {
     ScreenFormat format;
