@@ -55,9 +55,12 @@ struct CIndexSource {
 // mask white at transparent pixels.
 template <class Writer>
 struct CDirectMapping {
-  void BeginRow() {}
-  void SkipTransparent(int) {}
-  DevicePixel Map(int, BYTE b, BYTE g, BYTE r) const { return Writer::FromColor(b, g, r); }
+  struct CRowState {};
+  CRowState BeginRow() const { return {}; }
+  void SkipTransparent(CRowState&, int) const {}
+  DevicePixel Map(CRowState&, int, BYTE b, BYTE g, BYTE r) const {
+    return Writer::FromColor(b, g, r);
+  }
   DevicePixel ImageBlack() const { return 0; }
   DevicePixel MaskWhite() const { return Writer::kMaskWhite; }
 };
@@ -75,16 +78,17 @@ struct CPaletteMapping : Diffusion {
 
 // Converts `count` pixels of a true-colour or indexed row. pMask is written only when not null
 // (the image has a transparent colour).
+// The mapping and source are taken by value: the loop's own copies, which no pixel write aliases.
 template <class Source, class Mapping, class Writer>
-void ConvertPixels(const Source& source, Mapping& mapping, const Writer& writer, BYTE* pImage,
+void ConvertPixels(const Source source, const Mapping mapping, const Writer writer, BYTE* pImage,
                    BYTE* pMask, int count) {
   writer.Clear(pImage, count);
   if (pMask) writer.Clear(pMask, count);
-  mapping.BeginRow();
+  typename Mapping::CRowState state = mapping.BeginRow();
   for (int i = 0; i < count; ++i) {
     if constexpr (Source::kMayBeTransparent) {
       if (source.IsTransparent(i)) {
-        mapping.SkipTransparent(i);
+        mapping.SkipTransparent(state, i);
         writer.Put(pImage, i, mapping.ImageBlack());
         if (pMask) writer.Put(pMask, i, mapping.MaskWhite());
         continue;
@@ -92,7 +96,7 @@ void ConvertPixels(const Source& source, Mapping& mapping, const Writer& writer,
     }
     BYTE b, g, r;
     source.Color(i, b, g, r);
-    const DevicePixel pixel = mapping.Map(i, b, g, r);
+    const DevicePixel pixel = mapping.Map(state, i, b, g, r);
     writer.Put(pImage, i, pixel);
     if constexpr (Source::kMayBeTransparent) {
       if (pMask) writer.Put(pMask, i, pixel);
