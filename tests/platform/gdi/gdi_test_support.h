@@ -121,3 +121,67 @@ inline std::vector<BYTE> PatternBytes(size_t n, unsigned seed) {
   }
   return v;
 }
+
+// Raw pixels of GetBitmapBits memory, read by the layout rules independently of the library.
+struct RawLayout {
+  int bits;    // per plane
+  int planes;  // 1 or 4
+  int width;
+  size_t PlaneBytes() const { return (size_t(width) * bits + 15) / 16 * 2; }
+  size_t RowBytes() const { return PlaneBytes() * planes; }
+
+  DWORD Get(const std::vector<BYTE>& m, int x, int y) const {
+    const BYTE* row = m.data() + RowBytes() * y;
+    if (planes == 4) {
+      DWORD v = 0;
+      for (int k = 0; k < 4; ++k)
+        v |= DWORD((row[k * PlaneBytes() + x / 8] >> (7 - x % 8)) & 1) << k;
+      return v;
+    }
+    switch (bits) {
+      case 1:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+      case 4:
+        return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
+      case 8:
+        return row[x];
+      case 16:
+        return row[2 * x] | (row[2 * x + 1] << 8);
+      case 24:
+        return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+      default:
+        return row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) |
+               (DWORD(row[4 * x + 3]) << 24);
+    }
+  }
+};
+
+inline RawLayout LayoutOf(HBITMAP bitmap) {
+  BITMAP bm{};
+  GetObject(bitmap, sizeof bm, &bm);
+  return RawLayout{bm.bmBitsPixel, bm.bmPlanes, bm.bmWidth};
+}
+
+// The formats a bitmap can have, by planes and bits (16-bit as the screen at creation makes it).
+struct BitmapFormatCase {
+  const char* name;
+  const char* screen;  // the screen that is current when the bitmap is made
+  UINT planes;
+  UINT bits;
+};
+
+inline const std::vector<BitmapFormatCase>& AllBitmapFormats() {
+  static const std::vector<BitmapFormatCase> cases = {
+      {"32", "32", 1, 32}, {"24", "24", 1, 24}, {"565", "565", 1, 16},        {"555", "555", 1, 16},
+      {"8", "8", 1, 8},    {"4", "4", 1, 4},    {"4planar", "4planar", 4, 1}, {"mono", "32", 1, 1},
+  };
+  return cases;
+}
+
+inline HBITMAP MakeBitmap(const BitmapFormatCase& f, int width, int height) {
+  ScreenFormat saved = GetScreenFormat();
+  SetScreenFormat(f.screen);
+  HBITMAP b = CreateBitmap(width, height, f.planes, f.bits, nullptr);
+  SetScreenFormat(saved);
+  return b;
+}
