@@ -20,7 +20,8 @@ int* NewErrors(size_t width) { return new (std::nothrow) int[width + 4](); }
 }  // namespace
 
 CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG background)
-    : m_rect(rect), m_transparentIndex(transparentIndex) {
+    : m_rect(rect), m_transparentIndex(transparentIndex), m_displayBits(0) {
+  if (!pDC) return;  // no device to match: an image without bitmaps, which draws nothing
   const int planes = pDC->GetDeviceCaps(PLANES);
   const int bitsPixel = pDC->GetDeviceCaps(BITSPIXEL);
   m_displayBits = bitsPixel * planes;
@@ -167,7 +168,7 @@ twdisplay::CImageRows CTWImage::CurrentRows() const {
 
 void CTWImage::UpdateBitmaps(CDC* pDC) {
   // Nothing to do outside an attachment, or when a buffer or bitmap object could not be had.
-  if (!m_pDecoder || !m_imageRow || (m_transparentIndex != -1 && !m_maskRow)) return;
+  if (!pDC || !m_pDecoder || !m_imageRow || (m_transparentIndex != -1 && !m_maskRow)) return;
   if (m_displayBits <= 8 && (!m_redErrors || !m_greenErrors || !m_blueErrors)) return;
   if (!m_pImageBitmap || !m_pRowBitmap || (m_transparentIndex != -1 && !m_pMaskBitmap)) return;
   const int width = std::max(0, std::min(m_pDecoder->m_width, m_rect.Width()));
@@ -205,7 +206,7 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
 }
 
 void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
-  if (!m_pImageBitmap) return;
+  if (!pDC || !m_pImageBitmap) return;
   // Without its mask a transparent image would paint black where it is see-through.
   if (m_transparentIndex != -1 && (!m_pMaskBitmap || !m_pMaskBitmap->GetSafeHandle())) return;
   CDC memDC;

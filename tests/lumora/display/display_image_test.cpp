@@ -56,10 +56,11 @@ TEST_P(DirectIndexed, TransparentPixelIsBlackInTheImageAndWhiteInTheMask) {
   const size_t n = c.image.size();
   EXPECT_EQ(Bytes(image.m_imageRow, image.m_imageRow + n), c.image);
   EXPECT_EQ(Bytes(image.m_maskRow, image.m_maskRow + n), c.mask);
-  EXPECT_EQ(BitmapRow(BitmapBytes(image.m_pImageBitmap), c.format, 3, 0),
-            Bytes(c.image.begin(), c.image.begin() + BitmapRowBytes(c.format, 3)));
-  EXPECT_EQ(BitmapRow(BitmapBytes(image.m_pMaskBitmap), c.format, 3, 0),
-            Bytes(c.mask.begin(), c.mask.begin() + BitmapRowBytes(c.format, 3)));
+  // The bitmaps' rows hold the same pixels, followed by their padding.
+  const Bytes imageLine = BitmapRow(BitmapBytes(image.m_pImageBitmap), c.format, 3, 0);
+  const Bytes maskLine = BitmapRow(BitmapBytes(image.m_pMaskBitmap), c.format, 3, 0);
+  EXPECT_EQ(Bytes(imageLine.begin(), imageLine.begin() + n), c.image);
+  EXPECT_EQ(Bytes(maskLine.begin(), maskLine.begin() + n), c.mask);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DirectIndexed, testing::ValuesIn(kDirectCases),
@@ -388,6 +389,19 @@ TEST(DisplayImageSafety, OutOfRangeInputsNeverReachPastTheirBuffers) {
     image.Paint(canvas.DC(), nullptr, CRect(0, 0, 2, 2));
     EXPECT_EQ(canvas.Bytes(), before);
     image.Detach();
+  }
+  // Without a device context there are no bitmaps to fill or paint.
+  {
+    CTWImage image(nullptr, CRect(0, 0, 2, 1), 0, 0);
+    CRowServer server(2, 8);
+    server.SetTable(kTable);
+    image.Attach(&server);
+    server.Serve(image, screen.DC(), {0, 1}, 2, 0, 1);
+    CCanvas canvas(screen.DC(), 2, 1, RGB(5, 6, 7));
+    const Bytes before = canvas.Bytes();
+    image.Paint(canvas.DC(), nullptr, CRect(0, 0, 2, 1));
+    EXPECT_EQ(canvas.Bytes(), before);
+    EXPECT_EQ(image.Detach(), &server);
   }
   // Rows before any attachment are ignored.
   {
