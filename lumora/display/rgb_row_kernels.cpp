@@ -15,6 +15,11 @@ bool HaveSsse3() {
   return s_have;
 }
 
+bool HaveAvx2() {
+  static const bool s_have = __builtin_cpu_supports("avx2");
+  return s_have;
+}
+
 // Pixels of 3 bytes into 32-bit lanes blue | green << 8 | red << 16, four per vector.
 __attribute__((target("ssse3"))) __m128i Spread(__m128i bytes) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -92,14 +97,66 @@ __attribute__((target("ssse3"))) int Run16(const BYTE* pSource, BYTE* pImage, in
   return i;
 }
 
+// The same with 256-bit vectors: each 128-bit half spreads four pixels of its own 16-byte load,
+// and one step takes 16 pixels. The last load reads 16 bytes from pixel i + 12, so a step runs
+// while i + 18 <= count.
+__attribute__((target("avx2"))) __m256i SpreadEight(const BYTE* pSource) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + 12));
+  return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+}
+
+__attribute__((target("avx2"))) int Run32Avx2(const BYTE* pSource, BYTE* pImage, int count) {
+  int i = 0;
+  for (; i + 18 <= count; i += 16) {
+    __m256i* q = reinterpret_cast<__m256i*>(pImage + 4 * i);
+    _mm256_storeu_si256(q, SpreadEight(pSource + 3 * i));
+    _mm256_storeu_si256(q + 1, SpreadEight(pSource + 3 * i + 24));
+  }
+  return i;
+}
+
+template <bool k565>
+__attribute__((target("avx2"))) __m256i Words(__m256i px) {
+  const __m256i red = _mm256_and_si256(_mm256_srli_epi32(px, k565 ? 8 : 9),
+                                       _mm256_set1_epi32(k565 ? 0xF800 : 0x7C00));
+  const __m256i green = _mm256_and_si256(_mm256_srli_epi32(px, k565 ? 5 : 6),
+                                         _mm256_set1_epi32(k565 ? 0x07E0 : 0x03E0));
+  const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(px, 3), _mm256_set1_epi32(0x001F));
+  return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+template <bool k565>
+__attribute__((target("avx2"))) int Run16Avx2(const BYTE* pSource, BYTE* pImage, int count) {
+  int i = 0;
+  for (; i + 18 <= count; i += 16) {
+    const __m256i a = Words<k565>(SpreadEight(pSource + 3 * i));
+    const __m256i b = Words<k565>(SpreadEight(pSource + 3 * i + 24));
+    // Packing works per half: a0-3 b0-3 a4-7 b4-7; the permutation puts them in pixel order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pImage + 2 * i), packed);
+  }
+  return i;
+}
+
 }  // namespace
 
+// The narrower kernel finishes what the wider one leaves, so both paths are exercised by any row
+// longer than a few pixels.
 int ConvertRgbRunTo32(const BYTE* pSource, BYTE* pImage, int count) {
-  return HaveSsse3() ? Run32(pSource, pImage, count) : 0;
+  if (!HaveSsse3()) return 0;
+  const int done = HaveAvx2() ? Run32Avx2(pSource, pImage, count) : 0;
+  return done + Run32(pSource + 3 * done, pImage + 4 * done, count - done);
 }
 
 int ConvertRgbRunTo16(const BYTE* pSource, BYTE* pImage, int count, bool rgb565) {
-  return HaveSsse3() ? Run16(pSource, pImage, count, rgb565) : 0;
+  if (!HaveSsse3()) return 0;
+  const int done = !HaveAvx2() ? 0
+                   : rgb565    ? Run16Avx2<true>(pSource, pImage, count)
+                               : Run16Avx2<false>(pSource, pImage, count);
+  return done + Run16(pSource + 3 * done, pImage + 2 * done, count - done, rgb565);
 }
 
 #else
