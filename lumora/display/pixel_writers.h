@@ -87,9 +87,7 @@ struct CWriterPlanar {
   void Put(BYTE* row, int i, DevicePixel p) const {
     BYTE* q = row + (i >> 3);
     const BYTE bit = BYTE(0x80 >> (i & 7));
-    for (int k = 0; k < 4; ++k, q += m_planeBytes) {
-      if (p >> k & 1) *q |= bit;
-    }
+    for (int k = 0; k < 4; ++k, q += m_planeBytes) *q |= BYTE(bit & -BYTE(p >> k & 1));
   }
 };
 
