@@ -35,9 +35,14 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
 
   CDC memDC;
   memDC.CreateCompatibleDC(pDC);
-  CBitmap* pOld = m_pImageBitmap ? memDC.SelectObject(m_pImageBitmap) : nullptr;
+  CBitmap* pOld = nullptr;  // the context's own bitmap, put back before it goes
+  auto select = [&](CBitmap* pBitmap) {
+    CBitmap* pPrevious = memDC.SelectObject(pBitmap);
+    if (!pOld) pOld = pPrevious;
+  };
+  if (m_pImageBitmap) select(m_pImageBitmap);
 
-  if (m_displayBits == 16 && m_pImageBitmap) {
+  if (m_displayBits == 16 && m_pImageBitmap && m_pImageBitmap->GetSafeHandle()) {
     // A 5-5-5 DIB pixel drawn into the bitmap reads back unchanged only on a 5-5-5 device.
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -47,10 +52,13 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
     info.bmiHeader.biBitCount = 16;
     info.bmiHeader.biCompression = BI_RGB;
     const WORD probe[2] = {0x3333, 0};
+    BYTE saved[2] = {0, 0}, read[2] = {0, 0};
+    m_pImageBitmap->GetBitmapBits(2, saved);
     SetDIBitsToDevice(memDC.GetSafeHdc(), 0, 0, 1, 1, 0, 0, 0, 1, probe, &info, DIB_RGB_COLORS);
-    BYTE read[2] = {0, 0};
     m_pImageBitmap->GetBitmapBits(2, read);
     m_rgb565 = (read[0] == 0x33 && read[1] == 0x33) ? 0 : 1;
+    // The fill below covers only m_rect, which need not hold (0, 0): put the pixel back.
+    m_pImageBitmap->SetBitmapBits(2, saved);
   }
 
   if (m_pImageBitmap) {
@@ -60,7 +68,7 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
   }
   if (transparentIndex != -1 && m_pMaskBitmap &&
       m_pMaskBitmap->CreateBitmap(width, height, planes, bitsPixel, nullptr)) {
-    memDC.SelectObject(m_pMaskBitmap);
+    select(m_pMaskBitmap);
     CBrush white;
     white.CreateSolidBrush(RGB(255, 255, 255));
     memDC.FillRect(&m_rect, &white);

@@ -18,6 +18,8 @@ struct CImageRows;
 
 class LUMORA_API CTWImage {
  public:
+  // Recorded only: whatever the value, palette displays get the error diffusion and direct-colour
+  // displays the exact colour. The names say what a value would ask for.
   enum DitherMethod { kDitherNone = 0, kDitherOrdered = 1, kDitherDiffusion = 2 };
 
   CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG background);

@@ -320,31 +320,37 @@ TEST(DisplayImagePaint, TransparentPixelsLeaveTheDestinationOnEveryScreen) {
 }
 
 TEST(DisplayImageConstruction, RectangleNotAtOriginSizesBitmapsAndFillsOnlyItsArea) {
-  CScreenScope screen(ScreenFormat::Bits32);
+  // Bitmaps 4 x 3; the fills cover bitmap coordinates (2, 1) to (6, 4), clipped to (4, 3). What
+  // the bitmaps should hold is made here from a fresh bitmap and the same fill.
+  const CRect rect(2, 1, 6, 4);
   const COLORREF background = RGB(1, 2, 3);
-  // Bitmaps 4 x 3; the fill covers bitmap coordinates (2, 1) to (6, 4), clipped to (4, 3).
-  CTWImage plain(screen.DC(), CRect(2, 1, 6, 4), -1, background);
-  CTWImage transparent(screen.DC(), CRect(2, 1, 6, 4), 0, background);
-  BITMAP info = {};
-  ASSERT_TRUE(plain.m_pImageBitmap->GetBitmap(&info));
-  EXPECT_EQ(info.bmWidth, 4);
-  EXPECT_EQ(info.bmHeight, 3);
-  CBitmap fresh;
-  fresh.CreateBitmap(4, 3, 1, 32, nullptr);
-  const Bytes untouched = BitmapBytes(&fresh);
-  const Bytes image = BitmapBytes(plain.m_pImageBitmap);
-  const Bytes mask = BitmapBytes(transparent.m_pMaskBitmap);
-  for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      const bool inside = x >= 2 && y >= 1;
-      EXPECT_EQ(Pixel32(image, 4, x, y), inside ? background : Pixel32(untouched, 4, x, y))
-          << x << "," << y;
-      EXPECT_EQ(Pixel32(mask, 4, x, y), inside ? RGB(255, 255, 255) : Pixel32(untouched, 4, x, y))
-          << x << "," << y;
-    }
+  for (ScreenFormat format : {ScreenFormat::Bits32, ScreenFormat::Rgb565, ScreenFormat::Rgb555,
+                              ScreenFormat::Bits8, ScreenFormat::Bits4Planar}) {
+    SCOPED_TRACE(ScreenFormatName(format));
+    CScreenScope screen(format);
+    CTWImage plain(screen.DC(), rect, -1, background);
+    CTWImage transparent(screen.DC(), rect, 0, background);
+    BITMAP info = {};
+    ASSERT_TRUE(plain.m_pImageBitmap->GetBitmap(&info));
+    EXPECT_EQ(info.bmWidth, 4);
+    EXPECT_EQ(info.bmHeight, 3);
+    auto filled = [&](COLORREF colour) {
+      CBitmap bitmap;
+      bitmap.CreateBitmap(4, 3, info.bmPlanes, info.bmBitsPixel, nullptr);
+      CDC dc;
+      dc.CreateCompatibleDC(screen.DC());
+      CBitmap* pOld = dc.SelectObject(&bitmap);
+      CBrush brush(colour);
+      dc.FillRect(&rect, &brush);
+      dc.SelectObject(pOld);
+      return BitmapBytes(&bitmap);
+    };
+    EXPECT_EQ(BitmapBytes(plain.m_pImageBitmap), filled(background));
+    EXPECT_EQ(BitmapBytes(transparent.m_pImageBitmap), filled(RGB(0, 0, 0)));
+    EXPECT_EQ(BitmapBytes(transparent.m_pMaskBitmap), filled(RGB(255, 255, 255)));
+    EXPECT_EQ(plain.GetDisplayBitmap(), plain.m_pImageBitmap);
+    EXPECT_EQ(plain.HasTransparency(), 0);
   }
-  EXPECT_EQ(plain.GetDisplayBitmap(), plain.m_pImageBitmap);
-  EXPECT_EQ(plain.HasTransparency(), 0);
 }
 
 TEST(DisplayImageSafety, OutOfRangeInputsNeverReachPastTheirBuffers) {
