@@ -123,6 +123,43 @@ TEST(PaletteLayouts, PackedAndPlanarRowsOfOddWidth) {
   }
 }
 
+// Grey 50 on the 16-colour palette: level 3 (cell 51) is nearest black, level 4 (cell 68) nearest
+// grey 128 (index 8). Errors are divided toward zero: 3 * 50 / 8 = 18, 50 / 4 = 12,
+// 3 * -78 / 8 = -29, -78 / 4 = -19.
+//   Row 0: p0 v = 58 -> 0, e = 50: E = [18, 12], carry 18.
+//          p1 v = 50 + 18 + 8 = 76 -> 8, e = -78: E[1] = 12 - 29 = -17, E[2] = -19, carry -29.
+//          p2 v = 50 - 29 + 8 = 29 -> 0, e = 50: E[2] = -19 + 18 = -1, E[3] = 12.
+//   Row 1: p0 above 18: v = 76 -> 8, e = -78: E[0] = -29, E[1] = -19, carry -29.
+//          p1 above -17: v = 50 - 29 - 17 + 8 = 12 -> 0, e = 50: E[1] = -1, E[2] = 12.
+//          p2 above -1: v = 50 + 18 - 1 + 8 = 75 -> 8, e = -78: E[2] = -17, E[3] = -19.
+TEST(PaletteLayouts, FourBitDiffusionByHand) {
+  const struct {
+    ScreenFormat format;
+    Bytes first, second;  // indices 0 8 0, then 8 0 8
+  } cases[] = {
+      {ScreenFormat::Bits4, {0x08, 0x00}, {0x80, 0x80}},
+      // Index 8 is bit 3 only: plane 3, pixel 1 (0x40), then pixels 0 and 2 (0xA0).
+      {ScreenFormat::Bits4Planar, {0, 0, 0, 0, 0, 0, 0x40, 0}, {0, 0, 0, 0, 0, 0, 0xA0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ScreenFormatName(c.format));
+    CScreenScope screen(c.format);
+    CTWImage::CreateITable(screen.DC());
+    CTWImage image(screen.DC(), CRect(0, 0, 3, 2), -1, 0);
+    CRowServer server(3, 24);
+    image.Attach(&server);
+    const Bytes row = GreyRow({50, 50, 50});
+    Bytes rows = row;
+    rows.insert(rows.end(), row.begin(), row.end());
+    server.Serve(image, screen.DC(), rows, 9, 0, 2);
+    EXPECT_EQ(LineOf(image, 3, c.format, 0), c.first);
+    EXPECT_EQ(LineOf(image, 3, c.format, 1), c.second);
+    EXPECT_EQ(Bytes(image.m_imageRow, image.m_imageRow + c.second.size()), c.second);
+    EXPECT_EQ(std::vector<int>(image.m_redErrors, image.m_redErrors + 4),
+              std::vector<int>({-29, -1, -17, -19}));
+  }
+}
+
 TEST(PaletteLayouts, TransparentAndOneBitPixelsTakeBlackAndWhiteIndices) {
   const struct {
     ScreenFormat format;
