@@ -90,21 +90,44 @@ void BitRun(BYTE* d, long long dBit, const BYTE* s, long long sBit, const BYTE* 
   long long delta = sBit - dBit;
   int shift = int(delta & 7);
   long long offset = delta >> 3;
-  for (long long k = first; k <= last; ++k) {
-    BYTE mask = 0xFF;
-    if (k == first) mask &= BYTE(0xFF >> (dBit & 7));
-    if (k == last) mask &= BYTE(0xFF << (7 - ((dBit + nBits - 1) & 7)));
+  // The source byte lined up with destination byte k; only the edge bytes can reach outside the
+  // source run, so only they check.
+  auto edgeSource = [&](long long k) {
     long long j = k + offset;
-    BYTE sv;
-    if (shift == 0) {
-      sv = s[j];
-    } else {
-      BYTE b0 = j >= sFirst && j <= sLast ? s[j] : 0;
-      BYTE b1 = j + 1 >= sFirst && j + 1 <= sLast ? s[j + 1] : 0;
-      sv = BYTE((b0 << shift) | (b1 >> (8 - shift)));
-    }
-    d[k] = BYTE((d[k] & ~mask) | (Op::Apply(p[k], sv, d[k], masks) & mask));
+    if (shift == 0) return s[j];
+    BYTE b0 = j >= sFirst && j <= sLast ? s[j] : 0;
+    BYTE b1 = j + 1 >= sFirst && j + 1 <= sLast ? s[j + 1] : 0;
+    return BYTE((b0 << shift) | (b1 >> (8 - shift)));
+  };
+  auto edge = [&](long long k, BYTE mask) {
+    d[k] = BYTE((d[k] & ~mask) | (Op::Apply(p[k], edgeSource(k), d[k], masks) & mask));
+  };
+  BYTE firstMask = BYTE(0xFF >> (dBit & 7));
+  BYTE lastMask = BYTE(0xFF << (7 - ((dBit + nBits - 1) & 7)));
+  if (first == last) {
+    edge(first, BYTE(firstMask & lastMask));
+    return;
   }
+  edge(first, firstMask);
+  long long k0 = first + 1, count = last - first - 1;
+  if (count > 0) {
+    BYTE* dk = d + k0;
+    const BYTE* sk = s + k0 + offset;
+    const BYTE* pk = p + k0;
+    if (shift == 0) {
+      if constexpr (std::is_same_v<Op, OpCopy>) {
+        std::memmove(dk, sk, size_t(count));
+      } else {
+        for (long long i = 0; i < count; ++i) dk[i] = Op::Apply(pk[i], sk[i], dk[i], masks);
+      }
+    } else {
+      for (long long i = 0; i < count; ++i) {
+        BYTE sv = BYTE((sk[i] << shift) | (sk[i + 1] >> (8 - shift)));
+        dk[i] = Op::Apply(pk[i], sv, dk[i], masks);
+      }
+    }
+  }
+  edge(last, lastMask);
 }
 
 template <int Planes, int Bits, class Op>
@@ -266,6 +289,12 @@ bool Compose(HDC dd, HBITMAP db, long long dx0, long long dy0, int n, int rows, 
   }
 
   if (direct) {
+    // Whole rows of two bitmaps of one width copy as one block.
+    if (OpOf(code) == kCopy && sb != db && dx0 == 0 && sx0 == 0 && n == db->width &&
+        n == sb->width && db->rowBytes == sb->rowBytes) {
+      std::memcpy(db->Row(int(dy0)), sb->Row(int(sy0)), db->rowBytes * size_t(rows));
+      return true;
+    }
     for (int j = 0; j < rows; ++j) {
       BYTE* row = db->Row(int(dy0 + j));
       const BYTE* srow = srcBase + size_t(sy0 + j - srcOriginY) * srcRowBytes;
@@ -335,6 +364,8 @@ BOOL Blit(HDC dest, long long x, long long y, long long w, long long h, HDC src,
   HBITMAP sb = nullptr;
   if (sd) {
     sb = sd->bitmap;
+    // A context whose bitmap could not be selected still holds the stock one: nothing to draw.
+    if (sb->stock) return TRUE;
     // Keep the source inside its bitmap.
     cx.lo = std::max(cx.lo, x - xs);
     cx.hi = std::min(cx.hi, x - xs + sb->width);
@@ -404,6 +435,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
   long long st = srcHeight < 0 ? (long long)ySrc + srcHeight : ySrc, sh = std::llabs(srcHeight);
 
   HBITMAP db = dd->bitmap, sb = sd->bitmap;
+  if (sb->stock) return TRUE;
   RECT clip = DCClipBox(dd);
   Span1D cx = StretchRange(dl, dw, clip.left, clip.right, sl, sw, sb->width, mirrorX);
   Span1D cy = StretchRange(dt, dh, clip.top, clip.bottom, st, sh, sb->height, mirrorY);

@@ -332,9 +332,10 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
   CDibReader reader(d, table, b->format, raw);
   if (!reader.Prepare(n)) return 0;
   const BYTE* base = static_cast<const BYTE*>(bits);
-  for (long long j = 0; j < h; ++j) {
+  long long j0 = std::max(0LL, clip.top - (long long)yDest);
+  long long j1 = std::min(h, clip.bottom - (long long)yDest);
+  for (long long j = j0; j < j1; ++j) {
     long long y = (long long)yDest + j;
-    if (y < clip.top || y >= clip.bottom) continue;
     // The DIB's origin is its bottom-left corner when it is bottom-up, its top-left otherwise.
     long long scan = d.topDown ? (long long)ySrc + j : (long long)ySrc + (h - 1 - j);
     if (scan < scans.first || scan >= scans.first + scans.count) continue;

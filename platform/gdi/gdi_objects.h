@@ -63,6 +63,7 @@ struct HDC__ {
   bool clipSet = false;  // when false the clip box is the whole bitmap
   RECT clip{0, 0, 0, 0};
   bool forceBackground = false;
+  const void* owner = nullptr;  // the window (or the screen) a GetDC context belongs to
 };
 
 // Live handles, checked on every call so that a stale or foreign handle is refused.

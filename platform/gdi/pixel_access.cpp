@@ -24,7 +24,35 @@ CNearestCache::~CNearestCache() {
   delete[] m_pValues;
 }
 
+namespace {
+
+// The 256-entry system palette is a 6x6x6 cube (10 + 36r + 6g + b) plus 40 other entries. The
+// cube's nearest point is the per-channel nearest level, unique since no channel value lies
+// halfway between two levels; so only it and the other 40 can be nearest.
+DWORD NearestSystem256(DWORD bgrx) {
+  int r = int((bgrx >> 16) & 0xFF), g = int((bgrx >> 8) & 0xFF), b = int(bgrx & 0xFF);
+  auto level = [](int v) { return (v + 25) / 51; };
+  int cube = 10 + 36 * level(r) + 6 * level(g) + level(b);
+  int best = -1, bestDistance = 0x7FFFFFFF;
+  auto consider = [&](int i) {
+    const PALETTEENTRY& e = g_systemPalette256[i];
+    int dr = e.peRed - r, dg = e.peGreen - g, db = e.peBlue - b;
+    int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance || (d == bestDistance && i < best)) {
+      bestDistance = d;
+      best = i;
+    }
+  };
+  for (int i = 0; i < 10; ++i) consider(i);
+  consider(cube);
+  for (int i = 226; i < 256; ++i) consider(i);
+  return DWORD(best);
+}
+
+}  // namespace
+
 DWORD CNearestCache::Search(DWORD bgrx) const {
+  if (m_pEntries == g_systemPalette256 && m_nCount == 256) return NearestSystem256(bgrx);
   UINT i = NearestPaletteIndex(m_pEntries, m_nCount, ColorRefFromBgrx(bgrx));
   return i == CLR_INVALID ? 0 : i;
 }

@@ -34,13 +34,6 @@ CHandleTable& Windows() {
 
 HWND AsWindow(HWND hWnd) { return hWnd && Windows().Contains(hWnd) ? hWnd : nullptr; }
 
-// Contexts handed out for windows, each with the window it draws into.
-CHandleTable& WindowDCs() {
-  alignas(CHandleTable) static unsigned char storage[sizeof(CHandleTable)];
-  static CHandleTable* table = new (storage) CHandleTable;
-  return *table;
-}
-
 // The screen's own surface, remade when the screen's format or size changed.
 HBITMAP g_screenSurface = nullptr;
 
@@ -77,29 +70,21 @@ char g_screenOwner;
 HDC GetDC(HWND hWnd) {
   if (!hWnd) {
     HDC dc = CreateSurfaceDC(ScreenSurface());
-    if (dc && !WindowDCs().Insert(dc, &g_screenOwner)) {
-      DeleteDC(dc);
-      return nullptr;
-    }
+    if (dc) dc->owner = &g_screenOwner;
     return dc;
   }
   HWND w = AsWindow(hWnd);
   if (!w) return nullptr;
   HDC dc = CreateSurfaceDC(w->surface);
-  if (!dc) return nullptr;
-  if (!WindowDCs().Insert(dc, w)) {
-    DeleteDC(dc);
-    return nullptr;
-  }
+  if (dc) dc->owner = w;
   return dc;
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC) {
-  if (!AsDC(hDC)) return 0;
-  void* owner = WindowDCs().Find(hDC);
-  if (!owner || owner != (hWnd ? static_cast<void*>(hWnd) : &g_screenOwner)) return 0;
-  WindowDCs().Erase(hDC);
-  DeleteDC(hDC);
+  HDC dc = AsDC(hDC);
+  if (!dc || !dc->owner || dc->owner != (hWnd ? static_cast<void*>(hWnd) : &g_screenOwner))
+    return 0;
+  DeleteDC(dc);
   if (HWND w = AsWindow(hWnd)) SurfaceChanged(w);
   return 1;
 }
@@ -150,6 +135,32 @@ BOOL UpdateWindow(HWND hWnd) {
 }
 
 HWND GetDesktopWindow() { return nullptr; }
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  HWND w = AsWindow(hWnd);
+  if (!w || !lpPaint) return nullptr;
+  *lpPaint = PAINTSTRUCT{};
+  lpPaint->rcPaint = w->invalid ? w->invalidRect : RECT{0, 0, 0, 0};
+  lpPaint->hdc = GetDC(hWnd);
+  w->invalid = false;
+  return lpPaint->hdc;
+}
+
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (!lpPaint || !lpPaint->hdc) return FALSE;
+  return ReleaseDC(hWnd, lpPaint->hdc) ? TRUE : FALSE;
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
+  if (HDC dc = BeginPaint(m_hWnd, &m_ps)) Attach(dc);
+}
+
+CPaintDC::~CPaintDC() {
+  if (m_hDC) {
+    Detach();
+    EndPaint(m_hWnd, &m_ps);
+  }
+}
 
 // ---- CWnd
 

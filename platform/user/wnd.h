@@ -75,6 +75,27 @@ class CWnd {
   void SetSurfaceObserver(SurfaceObserver pfnObserver, void* pUser);
 };
 
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
+
+// The context for painting a window's invalid part; EndPaint validates the window.
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* pWnd);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps{};
+
+ protected:
+  HWND m_hWnd = nullptr;
+};
+
 // The window functions of the user layer. GetDC(NULL) is the screen's context.
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);
@@ -83,4 +104,6 @@ BOOL IsWindow(HWND hWnd);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
-HWND GetDesktopWindow();  // null: the screen has no window of its own
+HWND GetDesktopWindow();
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);  // null: the screen has no window of its own

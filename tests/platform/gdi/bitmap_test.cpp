@@ -191,10 +191,11 @@ TEST(Allocation, HugeBitmapsFailCleanly) {
     CBitmap picture;
     ASSERT_TRUE(picture.CreateBitmap(4, 4, UINT(s.planes), UINT(s.bitsPixel), nullptr));
     CBitmap* old = target.SelectObject(&picture);
-    target.FillSolidRect(0, 0, 4, 4, RGB(255, 255, 255));
+    target.FillSolidRect(0, 0, 4, 4, RGB(0, 0, 0));
     EXPECT_TRUE(target.BitBlt(0, 0, 4, 4, &source, 0, 0, SRCCOPY));
     EXPECT_TRUE(target.StretchBlt(0, 0, 4, 4, &source, 0, 0, 2, 2, SRCCOPY));
-    EXPECT_EQ(target.GetPixel(1, 1), RGB(255, 255, 255)) << s.name;
+    EXPECT_EQ(target.GetPixel(0, 0), RGB(0, 0, 0)) << s.name;
+    EXPECT_EQ(target.GetPixel(1, 1), RGB(0, 0, 0)) << s.name;
     target.SelectObject(old);
     DeleteDC(window);
   }

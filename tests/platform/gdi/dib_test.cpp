@@ -36,6 +36,7 @@ Dib MakeDib(int bitCount, int width, int height, const std::vector<COLORREF>& ta
     h.biPlanes = 1;
     h.biBitCount = WORD(bitCount);
     h.biCompression = BI_RGB;
+    if (bitCount <= 8 && table.size() < (size_t(1) << bitCount)) h.biClrUsed = DWORD(table.size());
     std::memcpy(d.info.data(), &h, sizeof h);
   }
   for (size_t i = 0; i < table.size(); ++i) {
@@ -124,44 +125,47 @@ std::string Name(const DibKind& k) {
 TEST(Dib, EveryBitCountAndOrientationDrawsItsColours) {
   const int w = 5, h = 3;
   enum Way { kToDevice, kSetDIBits, kCreateDIBitmap, kStretchDIBits };
-  for (const DibKind& k : kKinds) {
-    std::function<COLORREF(int, int)> expected;
-    Dib d = Picture(k, w, h, &expected);
-    for (Way way : {kToDevice, kSetDIBits, kCreateDIBitmap, kStretchDIBits}) {
-      ScreenBitmap target(10, 6);
-      const int ox = way == kToDevice || way == kStretchDIBits ? 2 : 0;
-      const int oy = way == kToDevice || way == kStretchDIBits ? 1 : 0;
-      HBITMAP made = nullptr;
-      int result = 0;
-      switch (way) {
-        case kToDevice:
-          result = SetDIBitsToDevice(target.dc(), ox, oy, w, h, 0, 0, 0, h, d.bits.data(), d.Info(),
-                                     DIB_RGB_COLORS);
-          break;
-        case kSetDIBits:
-          result = SetDIBits(target.dc(), target.bitmap(), 0, h, d.bits.data(), d.Info(),
-                             DIB_RGB_COLORS);
-          break;
-        case kCreateDIBitmap:
-          made = CreateDIBitmap(target.dc(), &d.Info()->bmiHeader, CBM_INIT, d.bits.data(),
-                                d.Info(), DIB_RGB_COLORS);
-          result = made ? h : 0;
-          break;
-        case kStretchDIBits:
-          result = StretchDIBits(target.dc(), ox, oy, w, h, 0, 0, w, h, d.bits.data(), d.Info(),
-                                 DIB_RGB_COLORS, SRCCOPY);
-          break;
-      }
-      ASSERT_EQ(result, h) << Name(k) << " way " << way;
-      std::unique_ptr<ScreenBitmap> holder;
-      if (made) holder = std::make_unique<ScreenBitmap>(made);
-      HDC dc = made ? holder->dc() : target.dc();
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          EXPECT_EQ(GetPixel(dc, ox + x, oy + y), expected(x, y))
-              << Name(k) << " way " << way << " at " << x << "," << y;
-      if (!made) {
-        EXPECT_EQ(GetPixel(dc, 9, 5), RGB(0, 0, 0)) << "outside the picture";
+  for (const ScreenCase& s : AllScreens()) {
+    ScopedScreen screen(s.name);
+    for (const DibKind& k : kKinds) {
+      std::function<COLORREF(int, int)> expected;
+      Dib d = Picture(k, w, h, &expected);
+      for (Way way : {kToDevice, kSetDIBits, kCreateDIBitmap, kStretchDIBits}) {
+        ScreenBitmap target(10, 6);
+        const int ox = way == kToDevice || way == kStretchDIBits ? 2 : 0;
+        const int oy = way == kToDevice || way == kStretchDIBits ? 1 : 0;
+        HBITMAP made = nullptr;
+        int result = 0;
+        switch (way) {
+          case kToDevice:
+            result = SetDIBitsToDevice(target.dc(), ox, oy, w, h, 0, 0, 0, h, d.bits.data(),
+                                       d.Info(), DIB_RGB_COLORS);
+            break;
+          case kSetDIBits:
+            result = SetDIBits(target.dc(), target.bitmap(), 0, h, d.bits.data(), d.Info(),
+                               DIB_RGB_COLORS);
+            break;
+          case kCreateDIBitmap:
+            made = CreateDIBitmap(target.dc(), &d.Info()->bmiHeader, CBM_INIT, d.bits.data(),
+                                  d.Info(), DIB_RGB_COLORS);
+            result = made ? h : 0;
+            break;
+          case kStretchDIBits:
+            result = StretchDIBits(target.dc(), ox, oy, w, h, 0, 0, w, h, d.bits.data(), d.Info(),
+                                   DIB_RGB_COLORS, SRCCOPY);
+            break;
+        }
+        ASSERT_EQ(result, h) << Name(k) << " way " << way;
+        std::unique_ptr<ScreenBitmap> holder;
+        if (made) holder = std::make_unique<ScreenBitmap>(made);
+        HDC dc = made ? holder->dc() : target.dc();
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            EXPECT_EQ(GetPixel(dc, ox + x, oy + y), ExpectedScreenColour(s.name, expected(x, y)))
+                << s.name << " " << Name(k) << " way " << way << " at " << x << "," << y;
+        if (!made) {
+          EXPECT_EQ(GetPixel(dc, 9, 5), RGB(0, 0, 0)) << "outside the picture";
+        }
       }
     }
   }
@@ -264,7 +268,6 @@ TEST(Dib, SourceOffsetsAndPartialScans) {
   std::vector<COLORREF> table;
   for (int i = 0; i < 16; ++i) table.push_back(RGB(i * 16, 255 - i * 16, i));
   Dib d = MakeDib(8, 4, 4, table, [](int x, int y) { return DWORD(4 * y + x); });
-  table.resize(256);
   auto index = [&](HDC dc, int x, int y) -> int {
     COLORREF c = GetPixel(dc, x, y);
     for (int i = 0; i < 16; ++i)
@@ -300,6 +303,10 @@ TEST(Dib, SourceOffsetsAndPartialScans) {
   EXPECT_EQ(index(e.dc(), 0, 0), 3);
   EXPECT_EQ(index(e.dc(), 0, 2), 11);
   EXPECT_EQ(index(e.dc(), 1, 2), 6);  // from the first drawing
+  // Extents far beyond both only cost the visible part.
+  EXPECT_EQ(SetDIBitsToDevice(e.dc(), 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 4, d.bits.data(),
+                              d.Info(), DIB_RGB_COLORS),
+            4);
 }
 
 TEST(Dib, GetDIBitsDescribesAndFillsColourTables) {

@@ -24,9 +24,11 @@ class CRecordingWnd : public CWnd {
   }
   void OnPaint() override {
     ++m_nPaints;
-    CClientDC dc(this);
+    CPaintDC dc(this);
+    m_paintRect = dc.m_ps.rcPaint;
     dc.FillSolidRect(0, 0, 1, 1, RGB(255, 0, 0));
   }
+  CRect m_paintRect;
 };
 
 TEST(Window, SurfaceInTheScreenFormatClippedToTheClientArea) {
@@ -94,11 +96,13 @@ TEST(Window, SendMessageCallsTheHandlerSynchronously) {
   // Invalidation leads to one WM_PAINT on UpdateWindow, and none when nothing is invalid.
   wnd.UpdateWindow();
   EXPECT_EQ(wnd.m_nPaints, 0);
-  wnd.Invalidate();
+  CRect part(1, 1, 2, 3);
+  wnd.InvalidateRect(&part);
   EXPECT_TRUE(wnd.GetUpdateRect(nullptr));
   wnd.UpdateWindow();
   wnd.UpdateWindow();
   EXPECT_EQ(wnd.m_nPaints, 1);
+  EXPECT_EQ(wnd.m_paintRect, part);
   EXPECT_FALSE(wnd.GetUpdateRect(nullptr));
   CClientDC dc(&wnd);
   EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0));
