@@ -1,7 +1,8 @@
-// The one pixel loop behind all twenty row converters: a source kind (true colour, indexed,
-// one-bit) read pixel by pixel, a mapping to device pixels (direct packing or error diffusion)
-// and a pixel writer per display format. Each combination is a template instance, so the format
-// is chosen once per row.
+// The pixel loops the twenty row converters share: ConvertPixels over a source kind (true colour
+// or indexed), a mapping to device pixels (direct packing or error diffusion) and a pixel writer
+// per display format; ConvertMonoPixels for one-bit rows; and ConvertRgbPixelsDirect, the same
+// result as ConvertPixels for true colour on direct-colour displays, with a faster bulk. Each
+// combination is a template instance, so the format is chosen once per row.
 #pragma once
 
 #include <cstring>
