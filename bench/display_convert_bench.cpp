@@ -58,7 +58,8 @@ void UpdateBitmaps(benchmark::State& state) {
   SetScreenFormat(ScreenFormat::Bits32);
 }
 
-// The GDI work UpdateBitmaps does per line, alone: the same contexts, bitmaps and byte counts.
+// The GDI work UpdateBitmaps does per batch, alone: the same two memory contexts made for the
+// batch, and per line the same selection, SetBitmapBits into the one-line bitmap and BitBlt.
 void BlitsOnly(benchmark::State& state) {
   const ScreenFormat format = kFormats[state.range(0)];
   SetScreenFormat(format);
@@ -73,22 +74,22 @@ void BlitsOnly(benchmark::State& state) {
   target.CreateBitmap(kWidth, kHeight, planes, bits, nullptr);
   row.CreateBitmap(kWidth, 1, planes, bits, nullptr);
   std::vector<BYTE> line(size_t(lineBytes) + 4, 0x5A);
-  CDC imageDC, rowDC;
-  imageDC.CreateCompatibleDC(&dc);
-  rowDC.CreateCompatibleDC(&dc);
-  CBitmap* pOldImage = imageDC.SelectObject(&target);
-  CBitmap* pOldRow = rowDC.SelectObject(&row);
   int band = 0;
   for (auto _ : state) {
+    CDC imageDC, rowDC;
+    imageDC.CreateCompatibleDC(&dc);
+    rowDC.CreateCompatibleDC(&dc);
+    CBitmap* pOldImage = imageDC.SelectObject(&target);
+    CBitmap* pOldRow = rowDC.SelectObject(&row);
     const int first = (band++ * kBand) % kHeight;
     for (int k = 0; k < kBand; ++k) {
       imageDC.SelectObject(&target);
       row.SetBitmapBits(DWORD(lineBytes), line.data());
       imageDC.BitBlt(0, first + k, kWidth, 1, &rowDC, 0, 0, SRCCOPY);
     }
+    imageDC.SelectObject(pOldImage);
+    rowDC.SelectObject(pOldRow);
   }
-  imageDC.SelectObject(pOldImage);
-  rowDC.SelectObject(pOldRow);
   state.counters["rows/s"] =
       benchmark::Counter(double(state.iterations()) * kBand, benchmark::Counter::kIsRate);
   SetScreenFormat(ScreenFormat::Bits32);
