@@ -163,20 +163,11 @@ OpIndex OpOf(BYTE code) {
 
 template <PixelFormat F, class Op>
 SpanFn SpanFor() {
-  if constexpr (F == PixelFormat::Mono1)
-    return &BitSpan<1, 1, Op>;
-  else if constexpr (F == PixelFormat::Packed4)
-    return &BitSpan<1, 4, Op>;
-  else if constexpr (F == PixelFormat::Planar4)
-    return &BitSpan<4, 1, Op>;
-  else if constexpr (F == PixelFormat::Index8)
-    return &ByteSpan<1, Op>;
-  else if constexpr (F == PixelFormat::Rgb24)
-    return &ByteSpan<3, Op>;
-  else if constexpr (F == PixelFormat::Rgb32)
-    return &ByteSpan<4, Op>;
+  constexpr int kPlanes = Pixel<F>::kPlanes, kBits = Pixel<F>::kBits;
+  if constexpr (kBits < 8)
+    return &BitSpan<kPlanes, kBits, Op>;
   else
-    return &ByteSpan<2, Op>;
+    return &ByteSpan<kBits / 8, Op>;
 }
 
 SpanFn PickSpan(PixelFormat format, OpIndex op) {

@@ -114,36 +114,25 @@ bool TableIsSystem(PixelFormat format, const DWORD* table, UINT colors) {
 typedef void (*DibReadFn)(const BYTE* row, long long x0, int n, const DWORD* table, DWORD* out);
 typedef void (*DibWriteFn)(const DWORD* in, int n, BYTE* row);
 
-template <int Bits, bool kIndices>
-void ReadDibRow(const BYTE* row, long long x0, int n, const DWORD* table, DWORD* out) {
-  for (int i = 0; i < n; ++i) {
-    size_t x = size_t(x0 + i);
-    DWORD v;
-    if constexpr (Bits == 1) {
-      v = (row[x >> 3] >> (7 - (x & 7))) & 1;
-    } else if constexpr (Bits == 4) {
-      v = x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    } else if constexpr (Bits == 8) {
-      v = row[x];
-    } else if constexpr (Bits == 16) {
-      DWORD w = DWORD(row[2 * x]) | (DWORD(row[2 * x + 1]) << 8);
-      DWORD r = (w >> 10) & 31, g = (w >> 5) & 31, b = w & 31;
-      v = (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-    } else if constexpr (Bits == 24) {
-      v = DWORD(row[3 * x]) | (DWORD(row[3 * x + 1]) << 8) | (DWORD(row[3 * x + 2]) << 16);
-    } else {
-      v = (DWORD(row[4 * x]) | (DWORD(row[4 * x + 1]) << 8) | (DWORD(row[4 * x + 2]) << 16));
-    }
-    if constexpr (Bits <= 8 && !kIndices) v = table[v];
-    out[i] = v;
-  }
-}
-
-// Writes indices (palette DIBs) or colours; the row starts at column 0.
+// Pixel x of a DIB row: an index for 1, 4 and 8 bits (leftmost pixel in the most significant
+// bits), the 5-5-5 word for 16, the blue-green-red value for 24 and 32.
 template <int Bits>
-void WriteDibRow(const DWORD* in, int n, BYTE* row) {
-  for (int x = 0; x < n; ++x) {
-    DWORD v = in[x];
+struct DibPixel {
+  static DWORD Get(const BYTE* row, size_t x) {
+    if constexpr (Bits == 1) {
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    } else if constexpr (Bits == 4) {
+      return x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    } else if constexpr (Bits == 8) {
+      return row[x];
+    } else if constexpr (Bits == 16) {
+      return DWORD(row[2 * x]) | (DWORD(row[2 * x + 1]) << 8);
+    } else {
+      const BYTE* p = row + Bits / 8 * x;
+      return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16);
+    }
+  }
+  static void Set(BYTE* row, size_t x, DWORD v) {
     if constexpr (Bits == 1) {
       BYTE bit = BYTE(0x80 >> (x & 7));
       row[x >> 3] = BYTE(v & 1 ? row[x >> 3] | bit : row[x >> 3] & ~bit);
@@ -153,19 +142,39 @@ void WriteDibRow(const DWORD* in, int n, BYTE* row) {
     } else if constexpr (Bits == 8) {
       row[x] = BYTE(v);
     } else if constexpr (Bits == 16) {
-      DWORD w = (((v >> 19) & 31) << 10) | (((v >> 11) & 31) << 5) | ((v >> 3) & 31);
-      row[2 * x] = BYTE(w);
-      row[2 * x + 1] = BYTE(w >> 8);
-    } else if constexpr (Bits == 24) {
-      row[3 * x] = BYTE(v);
-      row[3 * x + 1] = BYTE(v >> 8);
-      row[3 * x + 2] = BYTE(v >> 16);
+      row[2 * x] = BYTE(v);
+      row[2 * x + 1] = BYTE(v >> 8);
     } else {
-      row[4 * x] = BYTE(v);
-      row[4 * x + 1] = BYTE(v >> 8);
-      row[4 * x + 2] = BYTE(v >> 16);
-      row[4 * x + 3] = 0;
+      BYTE* p = row + Bits / 8 * x;
+      p[0] = BYTE(v);
+      p[1] = BYTE(v >> 8);
+      p[2] = BYTE(v >> 16);
+      if constexpr (Bits == 32) p[3] = 0;
     }
+  }
+};
+
+// DIB pixels as indices (kIndices) or colours (BGRX).
+template <int Bits, bool kIndices>
+void ReadDibRow(const BYTE* row, long long x0, int n, const DWORD* table, DWORD* out) {
+  for (int i = 0; i < n; ++i) {
+    DWORD v = DibPixel<Bits>::Get(row, size_t(x0 + i));
+    if constexpr (Bits == 16) {
+      v = ToBgrx<PixelFormat::Rgb555>(v, ColourContext{});  // a 16-bit DIB is 5-5-5
+    } else if constexpr (Bits <= 8 && !kIndices) {
+      v = table[v];
+    }
+    out[i] = v;
+  }
+}
+
+// Writes indices (palette DIBs) or colours; the row starts at column 0.
+template <int Bits>
+void WriteDibRow(const DWORD* in, int n, BYTE* row) {
+  for (int x = 0; x < n; ++x) {
+    DWORD v = in[x];
+    if constexpr (Bits == 16) v = FromBgrx<PixelFormat::Rgb555>(v, ColourContext{});
+    DibPixel<Bits>::Set(row, size_t(x), v);
   }
 }
 

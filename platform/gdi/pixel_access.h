@@ -15,12 +15,14 @@ inline COLORREF ColorRefFromBgrx(DWORD v) {
   return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
 }
 
-// A row of a bitmap: its bytes and, for planar formats, the bytes of one plane.
+// Pixel x of a row of a bitmap, given the row's bytes and, for planar formats, the bytes of one
+// plane. kPlanes and kBits (per pixel and plane) tell the spans how a run of pixels is laid out.
 template <PixelFormat F>
 struct Pixel;
 
 template <>
 struct Pixel<PixelFormat::Mono1> {
+  static constexpr int kPlanes = 1, kBits = 1;
   static DWORD Get(const BYTE* row, size_t, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
   static void Set(BYTE* row, size_t, int x, DWORD v) {
     BYTE bit = BYTE(0x80 >> (x & 7));
@@ -30,6 +32,7 @@ struct Pixel<PixelFormat::Mono1> {
 
 template <>
 struct Pixel<PixelFormat::Packed4> {
+  static constexpr int kPlanes = 1, kBits = 4;
   static DWORD Get(const BYTE* row, size_t, int x) {
     return x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
   }
@@ -42,6 +45,7 @@ struct Pixel<PixelFormat::Packed4> {
 // Bit k of the index lives in plane k, leftmost pixel in the most significant bit.
 template <>
 struct Pixel<PixelFormat::Planar4> {
+  static constexpr int kPlanes = 4, kBits = 1;
   static DWORD Get(const BYTE* row, size_t plane, int x) {
     int shift = 7 - (x & 7);
     size_t i = size_t(x >> 3);
@@ -60,11 +64,13 @@ struct Pixel<PixelFormat::Planar4> {
 
 template <>
 struct Pixel<PixelFormat::Index8> {
+  static constexpr int kPlanes = 1, kBits = 8;
   static DWORD Get(const BYTE* row, size_t, int x) { return row[x]; }
   static void Set(BYTE* row, size_t, int x, DWORD v) { row[x] = BYTE(v); }
 };
 
 struct Pixel16 {
+  static constexpr int kPlanes = 1, kBits = 16;
   static DWORD Get(const BYTE* row, size_t, int x) {
     return DWORD(row[2 * x]) | (DWORD(row[2 * x + 1]) << 8);
   }
@@ -80,6 +86,7 @@ struct Pixel<PixelFormat::Rgb565> : Pixel16 {};
 
 template <>
 struct Pixel<PixelFormat::Rgb24> {
+  static constexpr int kPlanes = 1, kBits = 24;
   static DWORD Get(const BYTE* row, size_t, int x) {
     const BYTE* p = row + 3 * size_t(x);
     return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16);
@@ -94,6 +101,7 @@ struct Pixel<PixelFormat::Rgb24> {
 
 template <>
 struct Pixel<PixelFormat::Rgb32> {
+  static constexpr int kPlanes = 1, kBits = 32;
   static DWORD Get(const BYTE* row, size_t, int x) {
     DWORD v;
     std::memcpy(&v, row + 4 * size_t(x), 4);

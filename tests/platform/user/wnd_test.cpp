@@ -107,11 +107,11 @@ TEST(Window, SendMessageCallsTheHandlerSynchronously) {
   CClientDC dc(&wnd);
   EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0));
 
-  wnd.SetWindowText("Tarnwick");
+  wnd.SetWindowText("Caption");
   CString text;
   wnd.GetWindowText(text);
-  EXPECT_EQ(text, "Tarnwick");
-  EXPECT_EQ(wnd.GetWindowTextLength(), 8);
+  EXPECT_EQ(text, "Caption");
+  EXPECT_EQ(wnd.GetWindowTextLength(), 7);
 
   size_t before = wnd.m_messages.size();
   EXPECT_TRUE(wnd.DestroyWindow());
