@@ -11,6 +11,7 @@ BYTE CTWImage::s_greyIndex[5];
 BYTE CTWImage::s_ITable[4096];
 
 void CTWImage::CreateITable(CDC* pDC) {
+  if (!pDC) return;
   const int depth = pDC->GetDeviceCaps(BITSPIXEL) * pDC->GetDeviceCaps(PLANES);
   if (depth > 8) return;
   int wanted = depth == 4 ? 16 : pDC->GetDeviceCaps(SIZEPALETTE);
