@@ -17,6 +17,8 @@ BYTE* NewRow(size_t bytes) { return new (std::nothrow) BYTE[bytes](); }
 
 int* NewErrors(size_t width) { return new (std::nothrow) int[width + 4](); }
 
+bool HasBitmap(const CBitmap* pBitmap) { return pBitmap && pBitmap->GetSafeHandle(); }
+
 }  // namespace
 
 CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG background)
@@ -31,7 +33,12 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
   m_pMaskBitmap = new (std::nothrow) CBitmap;
   m_pImageBitmap = new (std::nothrow) CBitmap;
   m_pRowBitmap = new (std::nothrow) CBitmap;
-  if (m_pImageBitmap) m_pImageBitmap->CreateBitmap(width, height, planes, bitsPixel, nullptr);
+  // A bitmap of no size would be the shared 1 x 1 stock bitmap, which rows must never be written
+  // into; such an image keeps its bitmaps empty and draws nothing.
+  const bool hasSize = width > 0 && height > 0;
+  if (m_pImageBitmap && hasSize) {
+    m_pImageBitmap->CreateBitmap(width, height, planes, bitsPixel, nullptr);
+  }
 
   CDC memDC;
   memDC.CreateCompatibleDC(pDC);
@@ -66,14 +73,14 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
     fill.CreateSolidBrush(transparentIndex == -1 ? COLORREF(background) : RGB(0, 0, 0));
     memDC.FillRect(&m_rect, &fill);
   }
-  if (transparentIndex != -1 && m_pMaskBitmap &&
+  if (transparentIndex != -1 && m_pMaskBitmap && hasSize &&
       m_pMaskBitmap->CreateBitmap(width, height, planes, bitsPixel, nullptr)) {
     select(m_pMaskBitmap);
     CBrush white;
     white.CreateSolidBrush(RGB(255, 255, 255));
     memDC.FillRect(&m_rect, &white);
   }
-  if (m_pRowBitmap) m_pRowBitmap->CreateBitmap(width, 1, planes, bitsPixel, nullptr);
+  if (m_pRowBitmap && hasSize) m_pRowBitmap->CreateBitmap(width, 1, planes, bitsPixel, nullptr);
   if (m_displayBits == 4) m_planar = planes == 4 ? 1 : 0;
   if (pOld) memDC.SelectObject(pOld);
 }
@@ -178,7 +185,9 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
   // Nothing to do outside an attachment, or when a buffer or bitmap object could not be had.
   if (!pDC || !m_pDecoder || !m_imageRow || (m_transparentIndex != -1 && !m_maskRow)) return;
   if (m_displayBits <= 8 && (!m_redErrors || !m_greenErrors || !m_blueErrors)) return;
-  if (!m_pImageBitmap || !m_pRowBitmap || (m_transparentIndex != -1 && !m_pMaskBitmap)) return;
+  // A bitmap that could not be created must not leave a context drawing into its stock bitmap.
+  if (!HasBitmap(m_pImageBitmap) || !HasBitmap(m_pRowBitmap)) return;
+  if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
   const int width = std::max(0, std::min(m_pDecoder->m_width, m_rect.Width()));
   const int lineBytes =
       m_displayBits == 4 ? 4 * twdisplay::PlaneBytes(width) : m_displayBits * width / 8;
@@ -214,9 +223,9 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
 }
 
 void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
-  if (!pDC || !m_pImageBitmap) return;
+  if (!pDC || !HasBitmap(m_pImageBitmap)) return;
   // Without its mask a transparent image would paint black where it is see-through.
-  if (m_transparentIndex != -1 && (!m_pMaskBitmap || !m_pMaskBitmap->GetSafeHandle())) return;
+  if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
   CDC memDC;
   memDC.CreateCompatibleDC(pDC);
   CPalette* pOldPalette = nullptr;

@@ -382,9 +382,10 @@ TEST(DisplayImageSafety, OutOfRangeInputsNeverReachPastTheirBuffers) {
     mono.Serve(monoImage, screen.DC(), Bytes(64, 0x00), 64, 0, 1);
     EXPECT_EQ(Pixel32(BitmapBytes(monoImage.m_pImageBitmap), 4, 3, 0), RGB(255, 255, 255));
   }
-  // Bitmaps too large to create: the image stays usable and draws nothing.
-  {
-    CTWImage image(screen.DC(), CRect(0, 0, 1 << 20, 1 << 20), 0, 0);
+  // Bitmaps too large to create, or of no size (never the shared stock bitmap): the image stays
+  // usable and draws nothing.
+  for (const CRect& rect : {CRect(0, 0, 1 << 20, 1 << 20), CRect(0, 0, -3, 2), CRect(4, 4, 4, 4)}) {
+    CTWImage image(screen.DC(), rect, 0, 0);
     EXPECT_EQ(image.m_pImageBitmap->GetSafeHandle(), nullptr);
     CRowServer server(2, 8);
     server.SetTable(kTable);
