@@ -12,10 +12,11 @@
 // overflows, is not created (null handle); every other allocation failure is a failure result.
 //
 // Colour conversion: a colour becomes a palette-format pixel as the nearest system palette index
-// (least squared distance, lowest index on ties); palette pixels read back as their system
-// palette colours; 16-bit channels widen by repeating their top bits. A monochrome source drawn
-// on colour becomes the destination's text colour (0 bits) and background colour (1 bits); a
-// colour source drawn on monochrome gives 1 where it equals the source's background colour.
+// (least squared distance, lowest index on ties; PALETTEINDEX(i) names index i itself); palette
+// pixels read back as their system palette colours; 16-bit channels widen by repeating their top
+// bits. A monochrome source drawn on colour becomes the destination's text colour (0 bits) and
+// background colour (1 bits); a colour source drawn on monochrome gives 1 where it equals the
+// source's background colour.
 //
 // Raster operations work on the raw pixel bits; every ternary code is accepted (the pattern is the
 // destination's selected brush). BLACKNESS clears all bits, WHITENESS sets them all. Between
@@ -107,8 +108,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bi
               LPBITMAPINFO info, UINT colorUse);
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits,
               const BITMAPINFO* info, UINT colorUse);
-// A device bitmap compatible with `hdc` (the screen when null) of the header's size, filled from
-// `bits` when `init` has CBM_INIT.
+// A device bitmap of the header's size in the format of a window's or the screen's context (the
+// screen's for a memory context or null), filled from `bits` when `init` has CBM_INIT.
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT colorUse);
 // Bytes of one DIB row: ((width * bitCount + 31) / 32) * 4, 0 when that overflows.

@@ -18,24 +18,30 @@ namespace {
 enum : uintptr_t { kTagBitmap = 1, kTagPalette, kTagBrush, kTagDC };
 
 std::mutex g_tableLock;
-CHandleTable g_handles;
+
+// Never destroyed: wrappers in other modules' static storage may delete their objects at exit.
+CHandleTable& Handles() {
+  alignas(CHandleTable) static unsigned char storage[sizeof(CHandleTable)];
+  static CHandleTable* table = new (storage) CHandleTable;
+  return *table;
+}
 
 void* TagValue(uintptr_t tag) { return reinterpret_cast<void*>(tag); }
 
 bool HasTag(const void* handle, uintptr_t tag) {
   if (!handle) return false;
   std::lock_guard<std::mutex> lock(g_tableLock);
-  return g_handles.Find(handle) == TagValue(tag);
+  return Handles().Find(handle) == TagValue(tag);
 }
 
 bool Register(const void* handle, uintptr_t tag) {
   std::lock_guard<std::mutex> lock(g_tableLock);
-  return g_handles.Insert(handle, TagValue(tag));
+  return Handles().Insert(handle, TagValue(tag));
 }
 
 void Unregister(const void* handle) {
   std::lock_guard<std::mutex> lock(g_tableLock);
-  g_handles.Erase(handle);
+  Handles().Erase(handle);
 }
 
 uintptr_t TagOf(GdiObject* object) {
@@ -64,10 +70,10 @@ void FreeObject(GdiObject* object) {
   }
 }
 
-// Stock objects live for the whole process and are registered on first use.
-BYTE g_stockMonoBits[2] = {0xFF, 0xFF};
-HBITMAP__ g_stockMono = [] {
-  HBITMAP__ b{};
+// Stock objects live for the whole process; they are made and registered on first use.
+HBITMAP__* MakeStockMono() {
+  static BYTE bits[2] = {0xFF, 0xFF};
+  static HBITMAP__ b{};
   b.type = OBJ_BITMAP;
   b.stock = true;
   b.format = PixelFormat::Mono1;
@@ -76,25 +82,23 @@ HBITMAP__ g_stockMono = [] {
   b.planeBytes = 2;
   b.rowBytes = 2;
   b.size = 2;
-  b.bits = g_stockMonoBits;
-  return b;
-}();
+  b.bits = bits;
+  return &b;
+}
 
-PALETTEENTRY g_defaultEntries[20];
-HPALETTE__ g_defaultPalette = [] {
+HPALETTE__* MakeDefaultPalette() {
+  static PALETTEENTRY entries[20];
+  static HPALETTE__ p{};
   for (int i = 0; i < 10; ++i) {
-    g_defaultEntries[i] = g_systemPalette256[i];
-    g_defaultEntries[10 + i] = g_systemPalette256[246 + i];
+    entries[i] = g_systemPalette256[i];
+    entries[10 + i] = g_systemPalette256[246 + i];
   }
-  HPALETTE__ p{};
   p.type = OBJ_PAL;
   p.stock = true;
   p.count = 20;
-  p.entries = g_defaultEntries;
-  return p;
-}();
-
-HBRUSH__ g_stockBrushes[6];
+  p.entries = entries;
+  return &p;
+}
 
 template <class T>
 T* EnsureRegistered(T* object, uintptr_t tag) {
@@ -211,13 +215,21 @@ bool RegisterObject(GdiObject* object) {
   return false;
 }
 
-HBITMAP StockMonoBitmap() { return EnsureRegistered(&g_stockMono, kTagBitmap); }
-HPALETTE StockPalette() { return EnsureRegistered(&g_defaultPalette, kTagPalette); }
+HBITMAP StockMonoBitmap() {
+  static HBITMAP__* stock = MakeStockMono();
+  return EnsureRegistered(stock, kTagBitmap);
+}
+
+HPALETTE StockPalette() {
+  static HPALETTE__* stock = MakeDefaultPalette();
+  return EnsureRegistered(stock, kTagPalette);
+}
 
 HBRUSH StockBrush(int index) {
   static const COLORREF kColors[6] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000, 0};
   if (index < 0 || index > NULL_BRUSH) return nullptr;
-  HBRUSH__& b = g_stockBrushes[index];
+  static HBRUSH__ brushes[6];
+  HBRUSH__& b = brushes[index];
   b.type = OBJ_BRUSH;
   b.stock = true;
   b.style = index == NULL_BRUSH ? BS_NULL : BS_SOLID;

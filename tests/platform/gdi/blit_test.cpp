@@ -240,6 +240,48 @@ TEST(StretchBlt, OverlappingCopiesWithinOneBitmap) {
   }
 }
 
+TEST(StretchBlt, WithinOneBitmapAndWithPatterns) {
+  for (const BitmapFormatCase& f : AllBitmapFormats()) {
+    // Doubling the top-left 3 x 2 block onto an overlapping 6 x 4 area of the same bitmap.
+    ScreenBitmap b(MakeBitmap(f, 8, 6));
+    std::vector<BYTE> d = PatternBytes(b.Bits().size(), 14);
+    b.SetBits(d);
+    ASSERT_TRUE(StretchBlt(b.dc(), 1, 1, 6, 4, b.dc(), 0, 0, 3, 2, SRCCOPY));
+    RawLayout l = LayoutOf(b.bitmap());
+    std::vector<BYTE> after = b.Bits();
+    for (int y = 1; y < 5; ++y)
+      for (int x = 1; x < 7; ++x)
+        EXPECT_EQ(l.Get(after, x, y), l.Get(d, (x - 1) / 2, (y - 1) / 2))
+            << f.name << " " << x << "," << y;
+
+    // MERGECOPY (pattern AND source) through the stretching path, with a black brush: all zero.
+    ScreenBitmap src(MakeBitmap(f, 2, 2)), dst(MakeBitmap(f, 4, 4));
+    src.SetBits(PatternBytes(src.Bits().size(), 15));
+    dst.SetBits(PatternBytes(dst.Bits().size(), 16));
+    SelectObject(dst.dc(), GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, 2, 2, MERGECOPY));
+    std::vector<BYTE> merged = dst.Bits();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(LayoutOf(dst.bitmap()).Get(merged, x, y), 0u) << f.name;
+  }
+}
+
+TEST(CrossFormat, RasterOpsApplyAfterConversion) {
+  // A 32-bit source XORed onto a 16-bit destination: the converted source word XOR the old word.
+  ScopedScreen screen("565");
+  ScreenBitmap dst(4, 1);
+  std::vector<BYTE> d = PatternBytes(dst.Bits().size(), 17);
+  dst.SetBits(d);
+  ScreenBitmap src(MakeBitmap(AllBitmapFormats()[0], 4, 1));
+  const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(8, 4, 8), RGB(255, 255, 255)};
+  for (int i = 0; i < 4; ++i) SetPixel(src.dc(), i, 0, colours[i]);
+  ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 4, 1, src.dc(), 0, 0, SRCINVERT));
+  const WORD words[] = {0xF800, 0x07E0, 0x0821, 0xFFFF};
+  std::vector<BYTE> after = dst.Bits();
+  RawLayout l = LayoutOf(dst.bitmap());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(l.Get(after, i, 0), l.Get(d, i, 0) ^ words[i]) << i;
+}
+
 TEST(CrossFormat, BlitsConvertThroughTheColoursEachFormatShows) {
   const COLORREF colours[] = {RGB(255, 0, 0),     RGB(200, 10, 10),   RGB(0, 128, 128),
                               RGB(128, 128, 128), RGB(255, 255, 255), RGB(0, 0, 0),

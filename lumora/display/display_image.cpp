@@ -1,0 +1,250 @@
+#include "lumora/display/display_image.h"
+
+#include <algorithm>
+#include <new>
+
+#include "lumora/display/image_rows.h"
+#include "lumora/display/pixel_writers.h"
+#include "lumora/framework/image_decoder.h"
+#include "platform/gdi/cdc.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+// Clears every byte: the converters leave padding beyond the last pixel untouched, and that padding
+// still travels to the row bitmap.
+BYTE* NewRow(size_t bytes) { return new (std::nothrow) BYTE[bytes](); }
+
+int* NewErrors(size_t width) { return new (std::nothrow) int[width + 4](); }
+
+bool HasBitmap(const CBitmap* pBitmap) { return pBitmap && pBitmap->GetSafeHandle(); }
+
+}  // namespace
+
+CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG background)
+    : m_rect(rect), m_transparentIndex(transparentIndex), m_displayBits(0) {
+  if (!pDC) return;  // no device to match: an image without bitmaps, which draws nothing
+  const int planes = pDC->GetDeviceCaps(PLANES);
+  const int bitsPixel = pDC->GetDeviceCaps(BITSPIXEL);
+  m_displayBits = bitsPixel * planes;
+  const int width = m_rect.Width();
+  const int height = m_rect.Height();
+
+  m_pMaskBitmap = new (std::nothrow) CBitmap;
+  m_pImageBitmap = new (std::nothrow) CBitmap;
+  m_pRowBitmap = new (std::nothrow) CBitmap;
+  // A bitmap of no size would be the shared 1 x 1 stock bitmap, which rows must never be written
+  // into; such an image keeps its bitmaps empty and draws nothing.
+  const bool hasSize = width > 0 && height > 0;
+  if (m_pImageBitmap && hasSize) {
+    m_pImageBitmap->CreateBitmap(width, height, planes, bitsPixel, nullptr);
+  }
+
+  CDC memDC;
+  memDC.CreateCompatibleDC(pDC);
+  CBitmap* pOld = nullptr;  // the context's own bitmap, put back before it goes
+  auto select = [&](CBitmap* pBitmap) {
+    CBitmap* pPrevious = memDC.SelectObject(pBitmap);
+    if (!pOld) pOld = pPrevious;
+  };
+  if (m_pImageBitmap) select(m_pImageBitmap);
+
+  if (m_displayBits == 16 && m_pImageBitmap && m_pImageBitmap->GetSafeHandle()) {
+    // A 5-5-5 DIB pixel drawn into the bitmap reads back unchanged only on a 5-5-5 device.
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = BI_RGB;
+    const WORD probe[2] = {0x3333, 0};
+    BYTE saved[2] = {0, 0}, read[2] = {0, 0};
+    m_pImageBitmap->GetBitmapBits(2, saved);
+    SetDIBitsToDevice(memDC.GetSafeHdc(), 0, 0, 1, 1, 0, 0, 0, 1, probe, &info, DIB_RGB_COLORS);
+    m_pImageBitmap->GetBitmapBits(2, read);
+    m_rgb565 = (read[0] == 0x33 && read[1] == 0x33) ? 0 : 1;
+    // The fill below covers only m_rect, which need not hold (0, 0): put the pixel back.
+    m_pImageBitmap->SetBitmapBits(2, saved);
+  }
+
+  if (m_pImageBitmap) {
+    CBrush fill;
+    fill.CreateSolidBrush(transparentIndex == -1 ? COLORREF(background) : RGB(0, 0, 0));
+    memDC.FillRect(&m_rect, &fill);
+  }
+  if (transparentIndex != -1 && m_pMaskBitmap && hasSize &&
+      m_pMaskBitmap->CreateBitmap(width, height, planes, bitsPixel, nullptr)) {
+    select(m_pMaskBitmap);
+    CBrush white;
+    white.CreateSolidBrush(RGB(255, 255, 255));
+    memDC.FillRect(&m_rect, &white);
+  }
+  if (m_pRowBitmap && hasSize) m_pRowBitmap->CreateBitmap(width, 1, planes, bitsPixel, nullptr);
+  if (m_displayBits == 4) m_planar = planes == 4 ? 1 : 0;
+  if (pOld) memDC.SelectObject(pOld);
+}
+
+CTWImage::~CTWImage() {
+  FreeRowState();
+  delete m_pMaskBitmap;
+  delete m_pImageBitmap;
+}
+
+void CTWImage::FreeRowState() {
+  delete m_pRowBitmap;
+  m_pRowBitmap = nullptr;
+  FreeRowBuffers();
+}
+
+void CTWImage::FreeRowBuffers() {
+  delete[] m_imageRow;
+  delete[] m_maskRow;
+  delete[] m_redErrors;
+  delete[] m_greenErrors;
+  delete[] m_blueErrors;
+  m_imageRow = m_maskRow = nullptr;
+  m_redErrors = m_greenErrors = m_blueErrors = nullptr;
+}
+
+void CTWImage::Attach(CTWImageDecoder* pDecoder) {
+  FreeRowBuffers();  // a second Attach without Detach starts over instead of leaking
+  m_pDecoder = pDecoder;
+  if (!pDecoder) return;
+  // Lines are converted at most as wide as the bitmaps, so the buffers are sized for the wider of
+  // the two and no row can outgrow them.
+  const size_t width = size_t(std::max({0, m_rect.Width(), pDecoder->m_width}));
+  if (m_displayBits <= 8) {
+    m_redErrors = NewErrors(width);
+    m_greenErrors = NewErrors(width);
+    m_blueErrors = NewErrors(width);
+  }
+  const size_t rowBytes = (width + 8) / 8 * size_t(std::max(0, m_displayBits)) + 4;
+  m_imageRow = NewRow(rowBytes);
+  if (m_transparentIndex != -1) m_maskRow = NewRow(rowBytes);
+}
+
+CTWImageDecoder* CTWImage::Detach() {
+  CTWImageDecoder* pDecoder = m_pDecoder;
+  FreeRowState();
+  m_pDecoder = nullptr;
+  return pDecoder;
+}
+
+void CTWImage::SetDitherMethod(DitherMethod method) {
+  // Recorded only: palette displays always use the error diffusion.
+  if (m_displayBits <= 8) m_ditherMethod = method;
+}
+
+CTWImage::Converter CTWImage::ChooseConverter(int sourceBits) const {
+  const int kind = sourceBits > 8 ? 0 : sourceBits == 1 ? 1 : 2;
+  static const Converter kTable[7][3] = {
+      {&CTWImage::ConvertRGBTo32, &CTWImage::ConvertMonoTo32, &CTWImage::ConvertIndexTo32},
+      {&CTWImage::ConvertRGBTo24, &CTWImage::ConvertMonoTo24, &CTWImage::ConvertIndexTo24},
+      {&CTWImage::ConvertRGBTo555, &CTWImage::ConvertMonoTo16, &CTWImage::ConvertIndexTo555},
+      {&CTWImage::ConvertRGBTo565, &CTWImage::ConvertMonoTo16, &CTWImage::ConvertIndexTo565},
+      {&CTWImage::ConvertRGBTo8, &CTWImage::ConvertMonoTo8, &CTWImage::ConvertIndexTo8},
+      {&CTWImage::ConvertRGBTo4, &CTWImage::ConvertMonoTo4, &CTWImage::ConvertIndexTo4},
+      {&CTWImage::ConvertRGBToPlanar, &CTWImage::ConvertMonoToPlanar,
+       &CTWImage::ConvertIndexToPlanar},
+  };
+  int display;
+  switch (m_displayBits) {
+    case 32:
+      display = 0;
+      break;
+    case 24:
+      display = 1;
+      break;
+    case 16:
+      display = m_rgb565 ? 3 : 2;
+      break;
+    case 8:
+      display = 4;
+      break;
+    case 4:
+      display = m_planar ? 6 : 5;
+      break;
+    default:
+      // The platform makes no screens of 1 or 2 bits; their rows would not fit the 4-bit layouts.
+      return nullptr;
+  }
+  return kTable[display][kind];
+}
+
+twdisplay::CImageRows CTWImage::CurrentRows() const {
+  const int width = std::max(0, std::min(m_pDecoder->m_width, m_rect.Width()));
+  const int monoBytes = std::max(0, std::min(m_srcStride, (width + 7) / 8));
+  return {m_srcRow,           m_pDecoder->m_pPalette,
+          m_transparentIndex, m_imageRow,
+          m_maskRow,          width,
+          monoBytes,          {m_blueErrors, m_greenErrors, m_redErrors}};
+}
+
+void CTWImage::UpdateBitmaps(CDC* pDC) {
+  // Nothing to do outside an attachment, or when a buffer or bitmap object could not be had.
+  if (!pDC || !m_pDecoder || !m_imageRow || (m_transparentIndex != -1 && !m_maskRow)) return;
+  if (m_displayBits <= 8 && (!m_redErrors || !m_greenErrors || !m_blueErrors)) return;
+  // A bitmap that could not be created must not leave a context drawing into its stock bitmap.
+  if (!HasBitmap(m_pImageBitmap) || !HasBitmap(m_pRowBitmap)) return;
+  if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
+  const int width = std::max(0, std::min(m_pDecoder->m_width, m_rect.Width()));
+  const int lineBytes =
+      m_displayBits == 4 ? 4 * twdisplay::PlaneBytes(width) : m_displayBits * width / 8;
+  const Converter convert = ChooseConverter(m_pDecoder->m_bitsPerPixel);
+  if (!convert) return;
+
+  CDC imageDC, rowDC;
+  imageDC.CreateCompatibleDC(pDC);
+  rowDC.CreateCompatibleDC(pDC);
+  CBitmap* pOldImage = imageDC.SelectObject(m_pImageBitmap);
+  CBitmap* pOldRow = rowDC.SelectObject(m_pRowBitmap);
+
+  m_srcRow = m_pDecoder->m_pRows;
+  m_srcStride = m_pDecoder->m_stride;
+  m_destLine = m_pDecoder->m_firstRow;
+  for (int row = 0; row < m_pDecoder->m_rowCount; ++row) {
+    for (int repeat = 0; repeat < m_pDecoder->m_repeatCount; ++repeat) {
+      (this->*convert)();
+      imageDC.SelectObject(m_pImageBitmap);
+      m_pRowBitmap->SetBitmapBits(lineBytes, m_imageRow);
+      imageDC.BitBlt(0, m_destLine, width, 1, &rowDC, 0, 0, SRCCOPY);
+      if (m_transparentIndex != -1) {
+        imageDC.SelectObject(m_pMaskBitmap);
+        m_pRowBitmap->SetBitmapBits(lineBytes, m_maskRow);
+        imageDC.BitBlt(0, m_destLine, width, 1, &rowDC, 0, 0, SRCCOPY);
+      }
+      ++m_destLine;
+    }
+    m_srcRow += m_srcStride;
+  }
+  imageDC.SelectObject(pOldImage);
+  rowDC.SelectObject(pOldRow);
+}
+
+void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
+  if (!pDC || !HasBitmap(m_pImageBitmap)) return;
+  // Without its mask a transparent image would paint black where it is see-through.
+  if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
+  CDC memDC;
+  memDC.CreateCompatibleDC(pDC);
+  CPalette* pOldPalette = nullptr;
+  if (pPalette) {
+    pOldPalette = memDC.SelectPalette(pPalette, FALSE);
+    memDC.RealizePalette();
+  }
+  CBitmap* pOld = memDC.SelectObject(m_pImageBitmap);
+  const int width = m_rect.Width(), height = m_rect.Height();
+  if (m_transparentIndex == -1) {
+    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
+                    SRCCOPY);
+  } else {
+    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
+                    SRCPAINT);
+    memDC.SelectObject(m_pMaskBitmap);
+    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
+                    SRCAND);
+  }
+  memDC.SelectObject(pOld);
+  if (pOldPalette) memDC.SelectPalette(pOldPalette, FALSE);
+}

@@ -1,0 +1,19 @@
+// What one row converter works on, gathered from the image and its decoder for one line.
+#pragma once
+
+#include "platform/types.h"
+
+namespace twdisplay {
+
+struct CImageRows {
+  const BYTE* m_pSource;  // the source row
+  const BYTE* m_pTable;   // the decoder's colour table, or null
+  int m_transparentIndex;
+  BYTE* m_pImage;    // the image row buffer
+  BYTE* m_pMask;     // the mask row buffer, null without a transparent colour
+  int m_width;       // pixels of a true-colour or indexed row
+  int m_monoBytes;   // bytes of a one-bit row, 8 pixels each
+  int* m_errors[3];  // blue, green and red accumulators; null on direct-colour displays
+};
+
+}  // namespace twdisplay

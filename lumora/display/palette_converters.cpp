@@ -1,0 +1,71 @@
+// The row converters of palette displays (8 bits, 4 bits packed, 4 bits planar): true-colour and
+// indexed rows go through the shared error diffusion onto the system palette, one-bit rows take the
+// palette's black and white indices.
+#include "lumora/display/display_image.h"
+#include "lumora/display/error_diffusion.h"
+#include "lumora/display/image_rows.h"
+#include "lumora/display/pixel_writers.h"
+#include "lumora/display/row_conversion.h"
+
+using namespace twdisplay;
+
+namespace {
+
+BYTE BlackIndex() { return CTWImage::s_greyIndex[0]; }
+BYTE WhiteIndex() { return CTWImage::s_greyIndex[4]; }
+
+// Transparent pixels are painted by OR with the image and AND with the mask, which leaves the
+// destination alone only for all bits clear and all bits set. The palette's nearest-to-white index
+// need not be all ones (the 8-bit palette's cube holds white at 225, before 255), so transparency
+// uses the bit patterns themselves: index 0 (black) and the last index (white).
+constexpr BYTE kTransparentImage = 0x00;
+constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four bits
+
+template <bool kShift>
+CPaletteMapping<CErrorDiffusion<kShift>> Diffusion(const CImageRows& rows) {
+  return {CErrorDiffusion<kShift>(rows.m_errors, CTWImage::s_ITable, CTWImage::s_systemEntries),
+          kTransparentImage, kTransparentMask};
+}
+
+template <bool kShift, class Writer>
+void ConvertRgb(const CImageRows& rows, const Writer& writer) {
+  auto mapping = Diffusion<kShift>(rows);
+  ConvertPixels(CRgbSource{rows.m_pSource}, mapping, writer, rows.m_pImage, nullptr, rows.m_width);
+}
+
+template <class Writer>
+void ConvertIndex(const CImageRows& rows, const Writer& writer) {
+  auto mapping = Diffusion<false>(rows);
+  ConvertPixels(CIndexSource{rows.m_pSource, rows.m_pTable, rows.m_transparentIndex}, mapping,
+                writer, rows.m_pImage, rows.m_pMask, rows.m_width);
+}
+
+template <class Writer>
+void ConvertMono(const CImageRows& rows, const Writer& writer) {
+  ConvertMonoPixels(rows.m_pSource, rows.m_monoBytes, writer, rows.m_pImage, BlackIndex(),
+                    WhiteIndex());
+}
+
+CWriterPlanar Planar(const CImageRows& rows) { return CWriterPlanar{PlaneBytes(rows.m_width)}; }
+
+}  // namespace
+
+// The only converter that divides its errors by shifts; the others round toward zero. Intended.
+void CTWImage::ConvertRGBTo8() { ConvertRgb<true>(CurrentRows(), CWriterIndex8()); }
+void CTWImage::ConvertIndexTo8() { ConvertIndex(CurrentRows(), CWriterIndex8()); }
+void CTWImage::ConvertMonoTo8() { ConvertMono(CurrentRows(), CWriterIndex8()); }
+void CTWImage::ConvertRGBTo4() { ConvertRgb<false>(CurrentRows(), CWriterPacked4()); }
+void CTWImage::ConvertIndexTo4() { ConvertIndex(CurrentRows(), CWriterPacked4()); }
+void CTWImage::ConvertMonoTo4() { ConvertMono(CurrentRows(), CWriterPacked4()); }
+void CTWImage::ConvertRGBToPlanar() {
+  const CImageRows rows = CurrentRows();
+  ConvertRgb<false>(rows, Planar(rows));
+}
+void CTWImage::ConvertIndexToPlanar() {
+  const CImageRows rows = CurrentRows();
+  ConvertIndex(rows, Planar(rows));
+}
+void CTWImage::ConvertMonoToPlanar() {
+  const CImageRows rows = CurrentRows();
+  ConvertMono(rows, Planar(rows));
+}
