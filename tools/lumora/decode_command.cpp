@@ -165,8 +165,11 @@ const char* BeginFailure(int result) {
   }
 }
 
-// Paints the finished image once, as a caller that asked for no painting during the decode would.
-void PaintFinal(CTWImageStream& stream, CDecodeWindow& window) {
+// Repaints the window as a window's paint handler would once the data has ended: the background
+// erased, then the image. Painting during the decode never erases, so with a transparent
+// interlaced image the early passes' repeated lines would otherwise show through.
+void Repaint(CTWImageStream& stream, CDecodeWindow& window) {
+  window.Clear();
   CDC* dc = window.GetDC();
   if (!dc) return;
   CPalette* previous = nullptr;
@@ -217,7 +220,7 @@ int RunDecodeCommand(int argc, char** argv) {
   bool failed = result == TW_STREAM_ERROR;
   failed = stream.EndDecompress() == TW_STREAM_ERROR || failed;
   bool complete = !failed && (watch.m_bDone || result == TW_STREAM_COMPLETE);
-  if (!request.bPaint) PaintFinal(stream, window);
+  Repaint(stream, window);
 
   if (!request.output.empty() && !WriteWindowPicture(window, request.output, error)) {
     return Fail(request.output, error, 2);
