@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "lumora/decoders/jpeg_decoder.h"
 #include "lumora/decoders/xbm_decoder.h"
 #include "lumora/resources/string_table.h"
 #include "platform/cstring.h"
@@ -53,6 +54,8 @@ int SniffImageType(const BYTE* data, size_t length, const char* path) {
 
 CTWImageDecoder* CreateDecoderForType(int type, TWImageCallback* pCallback) {
   switch (type) {
+    case TW_TYPE_JPEG:
+      return new (std::nothrow) CTWJPEG(pCallback, 0);
     case TW_TYPE_XBM:
       return new (std::nothrow) CTWXBM(pCallback, 0);
     default:
