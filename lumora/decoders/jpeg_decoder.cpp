@@ -67,6 +67,7 @@ void CTWJPEG::ResetForImage() {
   m_nBitCount = 0;
   m_bitBuffer = 0;
   m_nFillStatus = kBitsAvailable;
+  std::memset(m_block, 0, sizeof m_block);
   m_firstRow = 0;
   m_updateRect.SetRectEmpty();
 }
@@ -129,10 +130,7 @@ int CTWJPEG::ParseMarkers() {
     if (marker >= 0xD0 && marker <= 0xD7) {
       // A restart: the bits before the marker are padding.
       for (int i = 0; i < m_nComponents; ++i) m_components[i].m_dcPredictor = 0;
-      m_nState = kBlockStart;
-      m_nBitCount = 0;
-      m_bitBuffer = 0;
-      m_nMarker = 0;
+      StartEntropyData();
       int status = EnterEntropyData();
       if (status != TW_DECODE_COMPLETE) return status;
       continue;
@@ -203,14 +201,20 @@ int CTWJPEG::ParseMarkers() {
       m_bNeedMarker = 1;
       continue;
     }
-    m_nState = kBlockStart;
-    m_nBitCount = 0;
-    m_bitBuffer = 0;
-    m_nMarker = 0;
+    StartEntropyData();
     m_bScanOpen = 1;
     status = EnterEntropyData();
     if (status != TW_DECODE_COMPLETE) return status;
   }
+}
+
+// At a scan header and a restart marker: a new block, and the bits before were padding.
+void CTWJPEG::StartEntropyData() {
+  m_nState = kBlockStart;
+  m_nBitCount = 0;
+  m_bitBuffer = 0;
+  m_nMarker = 0;
+  std::memset(m_block, 0, sizeof m_block);
 }
 
 // Decodes entropy-coded data as far as the buffered bytes go. Answers 3 when they ran out (the
@@ -268,6 +272,7 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
   m_nCurrentBlock = 0;
   m_nMcuCount = 0;
   m_nState = kBlockStart;
+  std::memset(m_block, 0, sizeof m_block);
   m_firstRow = 0;
   m_updateRect.SetRectEmpty();
 
@@ -503,7 +508,6 @@ int CTWJPEG::DecodeBlocks() {
         // Wraps rather than overflows on corrupt data.
         component.m_dcPredictor = static_cast<int>(static_cast<uint32_t>(component.m_dcPredictor) +
                                                    static_cast<uint32_t>(Extend(value, m_nDcSize)));
-        std::memset(m_block, 0, sizeof m_block);
         m_block[0] = component.m_dcPredictor;
         m_k = 1;
         m_nState = kAcCode;
@@ -523,35 +527,7 @@ int CTWJPEG::DecodeBlocks() {
         while (k < 64) {
           if (m_nBitCount < 32) FillBitBuffer();
           if (m_nBitCount >= 32) {
-            // Fast path: a code (at most 17 bits) and its value bits (at most 15) are at hand.
-            uint64_t bits = m_bitBuffer;
-            int symbol;
-            int length = table.Decode(static_cast<uint32_t>(bits >> 32), symbol);
-            bits <<= length;
-            int s = symbol & 15;
-            int r = symbol >> 4;
-            if (s == 0) {
-              m_bitBuffer = bits;
-              m_nBitCount -= length;
-              if (r != 15) {
-                k = 64;
-                break;
-              }
-              k += 16;
-              continue;
-            }
-            k += r;
-            if (k >= 64) {
-              m_bitBuffer = bits;
-              m_nBitCount -= length;
-              k = 65;
-              break;
-            }
-            int value = static_cast<int>(bits >> (64 - s));
-            m_bitBuffer = bits << s;
-            m_nBitCount -= length + s;
-            m_block[g_jpegNatural[k]] = Extend(value, s);
-            ++k;
+            k = DecodeAcFast(table, k);
             continue;
           }
           int symbol;
@@ -596,6 +572,65 @@ int CTWJPEG::DecodeBlocks() {
         break;
     }
   }
+}
+
+// AC coefficients from position k on while a code (at most 17 bits) and its value bits (at most
+// 15) are surely at hand, refilling four bytes at a time where they hold no 0xFF. Answers the
+// next position, 64 or more when the block is complete.
+int CTWJPEG::DecodeAcFast(const JPEGHuffTable& table, int k) {
+  uint64_t bits = m_bitBuffer;
+  int count = m_nBitCount;
+  const BYTE* p = m_pRead;
+  const BYTE* end = p + m_nAvailable;
+  int* block = m_block;
+  while (k < 64) {
+    if (count < 32) {
+      if (end - p < 4) break;
+      uint32_t word = (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+      if (HasFF(word)) break;
+      bits |= static_cast<uint64_t>(word) << (32 - count);
+      count += 32;
+      p += 4;
+    }
+    int32_t entry = table.m_acFast[bits >> (64 - JPEGHuffTable::kAcFastBits)];
+    if (entry != 0 && k + ((entry >> 8) & 15) < 64) {
+      k += (entry >> 8) & 15;
+      block[g_jpegNatural[k]] = entry >> 16;
+      ++k;
+      bits <<= entry & 0xFF;
+      count -= entry & 0xFF;
+      continue;
+    }
+    int symbol;
+    int length = table.Decode(static_cast<uint32_t>(bits >> 32), symbol);
+    bits <<= length;
+    count -= length;
+    int s = symbol & 15;
+    int r = symbol >> 4;
+    if (s == 0) {
+      if (r != 15) {
+        k = 64;
+        break;
+      }
+      k += 16;
+      continue;
+    }
+    k += r;
+    if (k >= 64) {
+      k = 65;  // a run past the block's end: the value bits are not read
+      break;
+    }
+    int value = static_cast<int>(bits >> (64 - s));
+    bits <<= s;
+    count -= s;
+    block[g_jpegNatural[k]] = Extend(value, s);
+    ++k;
+  }
+  m_bitBuffer = bits;
+  m_nBitCount = count;
+  m_nAvailable -= static_cast<int>(p - m_pRead);
+  m_pRead = p;
+  return k;
 }
 
 void CTWJPEG::FinishBlock() {

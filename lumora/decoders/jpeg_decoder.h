@@ -79,7 +79,8 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   int m_k = 0;  // next zigzag position
   BYTE m_nAcSize = 0, m_nAcRun = 0;
   int m_nCurrentComponent = 0;
-  alignas(16) int m_block[64] = {};  // coefficients in natural order, then the samples
+  alignas(16) int m_block[64] = {};     // coefficients in natural order; zero between blocks
+  alignas(16) BYTE m_samples[64] = {};  // the block's samples after the inverse DCT
 
   // Bit reader: unread bits left-aligned (the next bit is the most significant).
   uint64_t m_bitBuffer = 0;
@@ -94,6 +95,7 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
 
  private:
   void ResetForImage();
+  void StartEntropyData();
   void FreeBuffers();
   void Consume(int count) {
     m_pRead += count;
@@ -114,6 +116,7 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   int DecodeBlocks();
   bool DecodeHuffman(const JPEGHuffTable& table, int& symbol);
   bool ReceiveBits(int count, int& value);
+  int DecodeAcFast(const JPEGHuffTable& table, int k);
   void FinishBlock();
 
   // Sample reconstruction.

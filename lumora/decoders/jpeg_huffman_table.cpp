@@ -35,6 +35,19 @@ bool JPEGHuffTable::Build(const BYTE* bits, const BYTE* symbols) {
     int length = Search(static_cast<uint32_t>(i) << (32 - kFastBits), 1, kFastBits, symbol);
     m_fast[i] = static_cast<uint16_t>(length == 0 ? 0 : (length << 8) | symbol);
   }
+  for (unsigned i = 0; i < (1u << kAcFastBits); ++i) {
+    uint32_t peek = static_cast<uint32_t>(i) << (32 - kAcFastBits);
+    int symbol = 0;
+    int length = Search(peek, 1, kAcFastBits, symbol);
+    int size = symbol & 15;
+    m_acFast[i] = 0;
+    if (length == 0 || size == 0 || length + size > kAcFastBits) continue;
+    int value = static_cast<int>((peek << length) >> (32 - size));
+    // T.81 F.2.2.1 EXTEND.
+    if (value < (1 << (size - 1))) value += 1 - (1 << size);
+    m_acFast[i] = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | ((symbol >> 4) << 8) |
+                  (length + size);
+  }
   return true;
 }
 

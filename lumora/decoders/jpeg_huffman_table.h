@@ -10,7 +10,7 @@ struct JPEGHuffTable {
   // MAXCODE of a length above the table's longest code, and of the 17th entry: every candidate is
   // at most this, so the search ends there with symbol 0.
   static constexpr int kNoLongerCodes = 0xFFFFF;
-  enum { kFastBits = 9 };
+  enum { kFastBits = 9, kAcFastBits = 10 };
 
   BYTE m_symbols[256] = {};  // HUFFVAL, in the order given
   int m_minCode[18] = {};    // MINCODE[l], l = 1..16
@@ -20,6 +20,10 @@ struct JPEGHuffTable {
   // For the next kFastBits bits: (length << 8) | symbol of the code they begin with, including the
   // "no such code" ending at kNoLongerCodes; 0 when the code is longer than kFastBits.
   uint16_t m_fast[1 << kFastBits] = {};
+  // For AC use, the next kAcFastBits bits when they hold a whole code with a value size above 0
+  // and its value bits: (value << 16) | (run << 8) | bits taken, the value already extended; 0
+  // otherwise (longer codes, end of block, runs of sixteen zeros).
+  int32_t m_acFast[1 << kAcFastBits] = {};
 
   // Builds the table from BITS[1..16] and the symbols; false when there are more than 256 codes.
   bool Build(const BYTE* bits, const BYTE* symbols);

@@ -12,6 +12,7 @@ extern const BYTE g_jpegNatural[64];
 // Entry 8 * r + c = q[zigzag(8 * r + c)] * s[r] * s[c], formed in double and stored as float.
 void JpegScaleQuantTable(const WORD* pZigzagTable, float* pScaled);
 
-// Transforms a block of coefficients (natural order) in place into samples around 128, not yet
-// clamped, dequantising with the scaled table on the way.
-void JpegInverseDCT(int* pBlock, const float* pScaled);
+// Transforms a block of coefficients (natural order), dequantising with the scaled table on the
+// way, into 8 x 8 samples clamped to 0..255, row-major. The coefficients are left all zero for
+// the next block.
+void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples);

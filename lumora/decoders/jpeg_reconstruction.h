@@ -23,6 +23,9 @@ inline void JpegConvertYCbCr(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE
   }
 }
 
+// The same for a row of an MCU (at most 32 pixels), eight pixels at a time where SSE2 is there.
+void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count);
+
 // One component: blue, green and red all equal the sample.
 inline void JpegConvertGrey(const BYTE* y, BYTE* bgr, int count) {
   for (int i = 0; i < count; ++i) bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = y[i];
