@@ -1,9 +1,15 @@
 #include "tests/lumora/decoders/jpeg_reference.h"
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdio>
+#include <map>
+#include <tuple>
+
+#include "lumora/decoders/jpeg_decoder.h"
+#include "tools/lumora/trace_recorder.h"
 
 namespace {
 
@@ -20,6 +26,37 @@ void OnError(j_common_ptr info) {
 }
 
 void Quiet(j_common_ptr, int) {}
+
+// Every block's coefficients by component, block row and block column.
+struct CoefficientLog {
+  CTWJPEG* decoder = nullptr;
+  std::map<std::tuple<int, int, int>, std::array<int, 64>> blocks;
+  int repeats = 0;
+};
+
+void LogCoefficients(void* context, int component, int mcu, int block, const int* coefficients) {
+  CoefficientLog& log = *static_cast<CoefficientLog*>(context);
+  const CTWJPEG& d = *log.decoder;
+  const JPEGComponent& c = d.m_components[component];
+  int row = mcu / d.m_nMcusPerRow * c.m_v + block / c.m_h;
+  int column = mcu % d.m_nMcusPerRow * c.m_h + block % c.m_h;
+  std::array<int, 64> values;
+  std::copy(coefficients, coefficients + 64, values.begin());
+  log.repeats += !log.blocks.emplace(std::make_tuple(component, row, column), values).second;
+}
+
+CoefficientLog DecodeCoefficients(const std::vector<BYTE>& file, int& status) {
+  CoefficientLog log;
+  CTraceRecorder recorder;
+  CTWJPEG decoder(&recorder, 0);
+  log.decoder = &decoder;
+  decoder.m_pfnCoefficientObserver = LogCoefficients;
+  decoder.m_pObserverContext = &log;
+  decoder.BeginDecompress();
+  status = decoder.Decompress(file.data(), static_cast<LONG>(file.size()));
+  decoder.EndDecompress();
+  return log;
+}
 
 }  // namespace
 
@@ -98,4 +135,39 @@ ReferencePicture DecodeReference(const std::vector<BYTE>& file, bool replicate) 
   jpeg_destroy_decompress(&info);
   result.ok = true;
   return result;
+}
+
+// Every coefficient of every block, padding blocks of the MCUs included, equals libjpeg-turbo's.
+void ExpectSameCoefficientsAsLibjpeg(const std::vector<BYTE>& file) {
+  ReferenceCoefficients reference = ReadReferenceCoefficients(file);
+  ASSERT_TRUE(reference.ok) << reference.error;
+  int status = 0;
+  CoefficientLog log = DecodeCoefficients(file, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(log.repeats, 0);
+  size_t expectedBlocks = 0;
+  int mismatches = 0;
+  for (size_t c = 0; c < reference.components.size(); ++c) {
+    const ReferenceComponent& component = reference.components[c];
+    expectedBlocks += component.blocks.size();
+    for (int row = 0; row < component.blocksHigh; ++row) {
+      for (int column = 0; column < component.blocksWide; ++column) {
+        auto found = log.blocks.find(std::make_tuple(static_cast<int>(c), row, column));
+        if (found == log.blocks.end()) {
+          ADD_FAILURE() << "component " << c << " block " << row << "," << column << " missing";
+          return;
+        }
+        const auto& expected = component.blocks[row * component.blocksWide + column];
+        for (int i = 0; i < 64; ++i) {
+          if (found->second[i] != expected[i] && ++mismatches <= 5) {
+            ADD_FAILURE() << "component " << c << " block " << row << "," << column
+                          << " coefficient " << i << ": " << found->second[i]
+                          << " != " << expected[i];
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(log.blocks.size(), expectedBlocks);
+  EXPECT_EQ(mismatches, 0);
 }

@@ -32,3 +32,7 @@ ReferenceCoefficients ReadReferenceCoefficients(const std::vector<BYTE>& file);
 // Default settings (accurate integer IDCT, fancy upsampling) as djpeg decodes; or, with
 // `replicate`, chroma upsampled by replication as djpeg -nosmooth does.
 ReferencePicture DecodeReference(const std::vector<BYTE>& file, bool replicate = false);
+
+// EXPECTs that CTWJPEG decodes the file completely and that every coefficient of every block,
+// padding blocks of the MCUs included, equals libjpeg-turbo's.
+void ExpectSameCoefficientsAsLibjpeg(const std::vector<BYTE>& file);

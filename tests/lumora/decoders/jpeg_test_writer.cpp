@@ -39,11 +39,13 @@ std::vector<BYTE> CJpegTestWriter::QuantTable(int precision, int number, int val
   return table;
 }
 
-std::vector<BYTE> CJpegTestWriter::SimpleHuffmanTable(int tableClass, int number) {
+std::vector<BYTE> CJpegTestWriter::SimpleHuffmanTable(int tableClass, int number, bool reversed) {
   std::vector<BYTE> table = {static_cast<BYTE>(tableClass << 4 | number)};
   for (int l = 1; l <= 16; ++l)
     table.push_back(tableClass == 0 ? (l == 4 ? 12 : 0) : (l == 8 ? 255 : 0));
-  for (int s = 0; s < (tableClass == 0 ? 12 : 255); ++s) table.push_back(static_cast<BYTE>(s));
+  for (int s = 0; s < (tableClass == 0 ? 12 : 255); ++s) {
+    table.push_back(static_cast<BYTE>(reversed ? 11 - s : s));
+  }
   return table;
 }
 
@@ -106,7 +108,7 @@ void CJpegTestWriter::PutValue(int value) {
 
 CJpegTestWriter& CJpegTestWriter::Block(int dcDifference,
                                         const std::vector<std::pair<int, int>>& ac) {
-  PutBits(SizeOf(dcDifference), 4);
+  PutBits(m_dcCodes[SizeOf(dcDifference)], 4);
   PutValue(dcDifference);
   int k = 1;
   for (const auto& [position, value] : ac) {

@@ -19,14 +19,17 @@ struct JpegScanComponent {
 class CJpegTestWriter {
  public:
   std::vector<BYTE> m_bytes;
+  // The 4-bit DC code of each size, for tables that list the sizes in another order.
+  std::vector<int> m_dcCodes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
   CJpegTestWriter& Marker(int code);
   // FF, code, the length (payload + 2) and the payload.
   CJpegTestWriter& Segment(int code, const std::vector<BYTE>& payload);
   // One table of 64 equal values; 16-bit when `precision` is 1.
   static std::vector<BYTE> QuantTable(int precision, int number, int value);
-  // The simple tables of the class (0 DC, 1 AC) under the number.
-  static std::vector<BYTE> SimpleHuffmanTable(int tableClass, int number);
+  // The simple tables of the class (0 DC, 1 AC) under the number; `reversed` lists the DC sizes
+  // from 11 down, so that size s has the code 11 - s.
+  static std::vector<BYTE> SimpleHuffmanTable(int tableClass, int number, bool reversed = false);
   CJpegTestWriter& Frame(int code, int width, int height,
                          const std::vector<JpegFrameComponent>& components);
   CJpegTestWriter& Scan(const std::vector<JpegScanComponent>& components);

@@ -1,8 +1,7 @@
 #include "lumora/decoders/xbm_decoder.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -21,8 +20,8 @@ const char kTypical[] =
 struct XbmCase {
   const char* name;
   std::string text;
-  int lastStatus;        // the final answer of Decompress
-  int width, height;     // 0, 0: no header expected
+  int lastStatus;                       // the final answer of Decompress
+  int width, height;                    // 0, 0: no header expected
   std::vector<std::vector<BYTE>> rows;  // the reported rows, top first
   bool done;
 };
@@ -35,35 +34,83 @@ std::string Xbm(const char* width, const char* height, const char* values) {
 
 const XbmCase kCases[] = {
     {"typical", kTypical, 1, 16, 2, {{0xFF, 0x00}, {0x81, 0x7E}}, true},
-    {"width 10 takes two bytes a row", Xbm("10", "2", "{0x01,0xfc,0x02,0x03 };\n"), 1, 10, 2,
-     {{0x01, 0xFC}, {0x02, 0x03}}, true},
+    {"width 10 takes two bytes a row",
+     Xbm("10", "2", "{0x01,0xfc,0x02,0x03 };\n"),
+     1,
+     10,
+     2,
+     {{0x01, 0xFC}, {0x02, 0x03}},
+     true},
     {"height macro first, any prefix",
-     "#define some_long_name_height 1\n#define other_width 8\nstatic char bits[] = { 0x5a };\n", 1,
-     8, 1, {{0x5A}}, true},
-    {"four-digit value gives two bytes, high first", Xbm("16", "1", "{ 0x1234 };\n"), 1, 16, 1,
-     {{0x12, 0x34}}, true},
-    {"upper-case X is passed over", Xbm("8", "2", "{ 0X1F, 0x22, 0x33 };\n"), 1, 8, 2,
-     {{0x22}, {0x33}}, true},
+     "#define some_long_name_height 1\n#define other_width 8\nstatic char bits[] = { 0x5a };\n",
+     1,
+     8,
+     1,
+     {{0x5A}},
+     true},
+    {"four-digit value gives two bytes, high first",
+     Xbm("16", "1", "{ 0x1234 };\n"),
+     1,
+     16,
+     1,
+     {{0x12, 0x34}},
+     true},
+    {"upper-case X is passed over",
+     Xbm("8", "2", "{ 0X1F, 0x22, 0x33 };\n"),
+     1,
+     8,
+     2,
+     {{0x22}, {0x33}},
+     true},
     {"upper-case hex digits read", Xbm("8", "1", "{ 0xAB };\n"), 1, 8, 1, {{0xAB}}, true},
-    {"closing brace before the last row finishes early", Xbm("8", "3", "{ 0x01, 0x02 };\n"), 1, 8,
-     3, {{0x01}, {0x02}}, true},
-    {"the rest after the last row is not read", Xbm("8", "1", "{ 0x01, 0x02, junk"), 1, 8, 1,
-     {{0x01}}, true},
+    {"closing brace before the last row finishes early",
+     Xbm("8", "3", "{ 0x01, 0x02 };\n"),
+     1,
+     8,
+     3,
+     {{0x01}, {0x02}},
+     true},
+    {"the rest after the last row is not read",
+     Xbm("8", "1", "{ 0x01, 0x02, junk"),
+     1,
+     8,
+     1,
+     {{0x01}},
+     true},
     {"tab before the number is not a macro",
-     "#define q_width\t8\n#define q_height\t1\nstatic char bits[] = { 0x01 };\n", 3, 0, 0, {},
+     "#define q_width\t8\n#define q_height\t1\nstatic char bits[] = { 0x01 };\n",
+     3,
+     0,
+     0,
+     {},
      false},
-    {"short text after a macro waits", "#define q_width 8\n#define q_height 1\n{0x01}\n", 3, 0, 0,
-     {}, false},
-    {"value near the end of the data is never read", Xbm("8", "2", "{ 0x01, 0x02"), 3, 8, 2,
-     {{0x01}}, false},
+    {"short text after a macro waits",
+     "#define q_width 8\n#define q_height 1\n{0x01}\n",
+     3,
+     0,
+     0,
+     {},
+     false},
+    {"value near the end of the data is never read",
+     Xbm("8", "2", "{ 0x01, 0x02"),
+     3,
+     8,
+     2,
+     {{0x01}},
+     false},
     {"no brace waits", Xbm("8", "1", " 0x01, 0x02, 0x03 \n"), 3, 8, 1, {}, false},
     {"width 0 refused", Xbm("0", "1", "{ 0x01 };\n"), 2, 0, 0, {}, false},
     {"macro without digits refused", Xbm("zz", "1", "{ 0x01 };\n"), 2, 0, 0, {}, false},
     {"negative width refused", Xbm("-8", "1", "{ 0x01 };\n"), 2, 0, 0, {}, false},
     {"height 0 refused", Xbm("8", "0", "{ 0x01 };\n"), 2, 0, 0, {}, false},
     {"enormous width refused", Xbm("99999999999", "1", "{ 0x01 };\n"), 2, 0, 0, {}, false},
-    {"junk digits convert by their distance from A", Xbm("8", "1", "{ 0xgG };\n"), 1, 8, 1,
-     {{0x10}}, true},
+    {"junk digits convert by their distance from A",
+     Xbm("8", "1", "{ 0xgG };\n"),
+     1,
+     8,
+     1,
+     {{0x10}},
+     true},
 };
 
 void PrintTo(const XbmCase& c, std::ostream* out) { *out << c.name; }
@@ -129,8 +176,8 @@ TEST(XbmDecoder, TypicalTextReportsInTheCallThatDeliversTheFourthValue) {
   EXPECT_EQ(decoder.Decompress(text.data(), static_cast<LONG>(fourth)), 3);
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"header 16x2 stride 2 right 16", "row 0"}));
   EXPECT_EQ(decoder.Decompress(text.data() + fourth, static_cast<LONG>(text.size() - fourth)), 1);
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"header 16x2 stride 2 right 16", "row 0",
-                                                       "row 1", "done"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"header 16x2 stride 2 right 16", "row 0", "row 1", "done"}));
   // Fed again when finished: still complete, and completion is not announced again.
   EXPECT_EQ(decoder.Decompress("x", 1), 1);
   EXPECT_EQ(recorder.events.size(), 4u);
@@ -185,7 +232,8 @@ TEST(XbmDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
   std::string second = "#define b_width 16\n#define b_height 1\n{ 0x0102 };\n";
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 1);
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"header 16x1 stride 2 right 16", "row 0", "done"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"header 16x1 stride 2 right 16", "row 0", "done"}));
 }
 
 TEST(XbmDecoder, HostileTextNeverOverrunsOrSpins) {
