@@ -100,6 +100,13 @@ int CTWJPEG::Decompress(const void* pData, LONG length) {
 
 int CTWJPEG::EndDecompress() {
   FreeBuffers();
+  // The tables are gone: whatever comes without a new BeginDecompress is parsed from scratch.
+  m_nBuffered = 0;
+  m_nSkip = 0;
+  m_nMarker = 0;
+  m_bNeedMarker = 1;
+  m_bScanOpen = 0;
+  m_bDiscardToMarker = 0;
   return TW_DECODE_MORE;
 }
 
@@ -304,7 +311,10 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
   m_nMcuWidth = 8 * largestH;
   m_nMcuHeight = 8 * largestV;
   m_nMcusPerRow = (width + m_nMcuWidth - 1) / m_nMcuWidth;
-  m_nTotalMcus = ((height + m_nMcuHeight - 1) / m_nMcuHeight) * m_nMcusPerRow;
+  // A height of 0 is left to a DNL segment after the scan; until it comes the frame may have as
+  // many lines as a DNL can name, so that the MCU and line counters stay bounded.
+  const int lines = height != 0 ? height : 0xFFFF;
+  m_nTotalMcus = ((lines + m_nMcuHeight - 1) / m_nMcuHeight) * m_nMcusPerRow;
 
   m_pMcuBuffer = new (std::nothrow) BYTE[count * m_nMcuWidth * m_nMcuHeight]();
   if (!m_pMcuBuffer) return TW_DECODE_ERROR;

@@ -64,7 +64,7 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   BYTE m_nBlocksPerMcu = 0;
   BYTE m_blockMap[kMaxBlocksPerMcu] = {};
   BYTE m_nCurrentBlock = 0;
-  int m_nTotalMcus = 0;  // 0 when the frame's height is left to a DNL segment
+  int m_nTotalMcus = 0;
   int m_nMcuCount = 0;
 
   // Tables, indexed by table number.
@@ -109,7 +109,7 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   int ReadQuantTables(const BYTE* p, int length);
   int ReadHuffmanTables(const BYTE* p, int length);
   int ReadScanHeader(const BYTE* p, int length);
-  bool FrameComplete() const { return m_nTotalMcus > 0 && m_nMcuCount >= m_nTotalMcus; }
+  bool FrameComplete() const { return m_nMcuCount >= m_nTotalMcus; }
 
   void FillBitBuffer();
   int StopForInput();
