@@ -519,6 +519,7 @@ int CTWJPEG::DecodeBlocks() {
         component.m_dcPredictor = static_cast<int>(static_cast<uint32_t>(component.m_dcPredictor) +
                                                    static_cast<uint32_t>(Extend(value, m_nDcSize)));
         m_block[0] = component.m_dcPredictor;
+        m_bBlockHasAc = 0;
         m_k = 1;
         m_nState = kAcCode;
       }
@@ -531,6 +532,7 @@ int CTWJPEG::DecodeBlocks() {
           int value;
           if (!ReceiveBits(m_nAcSize, value)) return m_nFillStatus == kMarkerMet ? 1 : 0;
           m_block[g_jpegNatural[k]] = Extend(value, m_nAcSize);
+          m_bBlockHasAc = 1;
           ++k;
           m_nState = kAcCode;
         }
@@ -564,6 +566,7 @@ int CTWJPEG::DecodeBlocks() {
             return m_nFillStatus == kMarkerMet ? 1 : 0;
           }
           m_block[g_jpegNatural[k]] = Extend(value, m_nAcSize);
+          m_bBlockHasAc = 1;
           ++k;
         }
         m_k = k;
@@ -593,6 +596,7 @@ int CTWJPEG::DecodeAcFast(const JPEGHuffTable& table, int k) {
   const BYTE* p = m_pRead;
   const BYTE* end = p + m_nAvailable;
   int* block = m_block;
+  int hasAc = 0;
   while (k < 64) {
     if (count < 32) {
       if (end - p < 4) break;
@@ -606,6 +610,7 @@ int CTWJPEG::DecodeAcFast(const JPEGHuffTable& table, int k) {
     if (entry != 0 && k + ((entry >> 8) & 15) < 64) {
       k += (entry >> 8) & 15;
       block[g_jpegNatural[k]] = entry >> 16;
+      hasAc = 1;
       ++k;
       bits <<= entry & 0xFF;
       count -= entry & 0xFF;
@@ -634,12 +639,14 @@ int CTWJPEG::DecodeAcFast(const JPEGHuffTable& table, int k) {
     bits <<= s;
     count -= s;
     block[g_jpegNatural[k]] = Extend(value, s);
+    hasAc = 1;
     ++k;
   }
   m_bitBuffer = bits;
   m_nBitCount = count;
   m_nAvailable -= static_cast<int>(p - m_pRead);
   m_pRead = p;
+  m_bBlockHasAc |= hasAc;
   return k;
 }
 

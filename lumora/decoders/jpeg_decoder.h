@@ -79,6 +79,7 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   int m_k = 0;  // next zigzag position
   BYTE m_nAcSize = 0, m_nAcRun = 0;
   int m_nCurrentComponent = 0;
+  int m_bBlockHasAc = 0;                // an AC coefficient of the block has been stored
   alignas(16) int m_block[64] = {};     // coefficients in natural order; zero between blocks
   alignas(16) BYTE m_samples[64] = {};  // the block's samples after the inverse DCT
 

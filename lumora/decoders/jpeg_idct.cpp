@@ -183,3 +183,10 @@ void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
 }
 
 #endif
+
+void JpegInverseDCTDcOnly(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+  float dc = static_cast<float>(pCoefficients[0]) * pScaled[0];
+  pCoefficients[0] = 0;
+  BYTE sample = Clamp((Truncate(dc) >> 3) + 128);
+  for (int i = 0; i < 64; ++i) pSamples[i] = sample;
+}

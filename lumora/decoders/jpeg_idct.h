@@ -16,3 +16,7 @@ void JpegScaleQuantTable(const WORD* pZigzagTable, float* pScaled);
 // way, into 8 x 8 samples clamped to 0..255, row-major. The coefficients are left all zero for
 // the next block.
 void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples);
+
+// The same for a block whose AC coefficients are all zero: every sample is the DC term's, as the
+// full transform gives it (its butterflies then only add zeros).
+void JpegInverseDCTDcOnly(int* pCoefficients, const float* pScaled, BYTE* pSamples);

@@ -30,7 +30,12 @@ int CTWJPEG::PrepareQuantTables() {
 }
 
 void CTWJPEG::ReconstructBlock() {
-  JpegInverseDCT(m_block, m_pScaledQuantTables[m_components[m_nCurrentComponent].m_tq], m_samples);
+  const float* scaled = m_pScaledQuantTables[m_components[m_nCurrentComponent].m_tq];
+  if (m_bBlockHasAc) {
+    JpegInverseDCT(m_block, scaled, m_samples);
+  } else {
+    JpegInverseDCTDcOnly(m_block, scaled, m_samples);
+  }
   StoreBlock();
 }
 
