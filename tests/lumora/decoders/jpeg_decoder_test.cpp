@@ -232,6 +232,29 @@ TEST(JpegDecoder, LargeApp1IsPassedOverAcrossCalls) {
   }
 }
 
+// Pieces that end between an 0xFF and its stuffed 0x00, inside a DHT and a frame header, and
+// inside the first Huffman code of the scan give the reports of the whole file.
+TEST(JpegDecoder, PiecesEndingAtAwkwardPlacesChangeNothing) {
+  std::vector<BYTE> file = FixtureBytes("q100_420");
+  DecoderRun whole = RunDecoder(MakeFactory<CTWJPEG>(), file, {0});
+  auto find = [&](std::vector<BYTE> pattern) {
+    auto at = std::search(file.begin(), file.end(), pattern.begin(), pattern.end());
+    EXPECT_NE(at, file.end());
+    return static_cast<size_t>(at - file.begin());
+  };
+  size_t sos = find({0xFF, 0xDA});
+  size_t scanData = sos + 2 + (file[sos + 2] << 8 | file[sos + 3]);
+  size_t stuffed = scanData + 1;
+  while (!(file[stuffed - 1] == 0xFF && file[stuffed] == 0x00)) ++stuffed;
+  const size_t splits[] = {stuffed, find({0xFF, 0xC4}) + 9, find({0xFF, 0xC0}) + 7, scanData + 1};
+  for (size_t split : splits) {
+    SCOPED_TRACE(split);
+    DecoderRun run = RunDecoder(MakeFactory<CTWJPEG>(), file, {split, 0});
+    EXPECT_EQ(run.lines, whole.lines);
+    EXPECT_EQ(run.picture, whole.picture);
+  }
+}
+
 TEST(JpegDecoder, DnlSegmentSetsTheHeight) {
   // A frame of height 0 leaves the height to the DNL segment after the scan.
   CJpegTestWriter writer;
