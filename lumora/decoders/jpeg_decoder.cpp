@@ -77,6 +77,12 @@ void CTWJPEG::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 int CTWJPEG::BeginDecompress() {
   FreeBuffers();
   ResetForImage();
+  for (JPEGComponent& component : m_components) component = JPEGComponent();
+  m_width = 0;
+  m_height = 0;
+  m_bitsPerPixel = 0;
+  m_stride = 0;
+  m_rowCount = 1;
   return TW_DECODE_MORE;
 }
 
