@@ -242,4 +242,24 @@ TEST(JpegReconstruction, TableSegments) {
   }
 }
 
+// The DC table has no 4-bit codes from 1100 on and the AC table no 8-bit code 11111111: such
+// bits are taken as far as one past the longest code and mean symbol 0, a DC difference of 0 or
+// the end of the block. The block after each shows the bits were taken to the right length.
+TEST(JpegReconstruction, BitsThatMatchNoCodeMeanSymbolZero) {
+  CJpegTestWriter writer;
+  writer.Header(32, 8, kGrey);
+  writer.Bits(0x18, 5).Bits(0x00, 8);  // DC: 11000 matches nothing; then end of block
+  writer.Block(16);                    // 16 more than the predictor: 16 >> 3 = 2
+  writer.Bits(0x0, 4).Bits(0x1FF, 9);  // DC size 0; AC: 111111111 matches nothing
+  writer.Block(8);                     // 24: 3
+  writer.Marker(0xD9);
+  BandRecorder recorder;
+  ASSERT_EQ(Decode(writer.m_bytes, recorder), 1);
+  const int expected[] = {128, 130, 130, 131};
+  for (int block = 0; block < 4; ++block) {
+    EXPECT_EQ(recorder.Pixel(8 * block + 3, 4), std::vector<int>(3, expected[block])) << block;
+  }
+  ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), writer.m_bytes, 2);
+}
+
 }  // namespace

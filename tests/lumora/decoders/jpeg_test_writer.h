@@ -40,6 +40,11 @@ class CJpegTestWriter {
   // Entropy-coded data with the simple tables: a block is a DC difference and (zigzag position,
   // value) pairs of non-zero AC coefficients in increasing position.
   CJpegTestWriter& Block(int dcDifference, const std::vector<std::pair<int, int>>& ac = {});
+  // Raw entropy-coded bits, most significant first, with stuffing.
+  CJpegTestWriter& Bits(unsigned value, int count) {
+    PutBits(value, count);
+    return *this;
+  }
   // Pads the last byte with 1 bits.
   CJpegTestWriter& Flush();
   CJpegTestWriter& Raw(const std::vector<BYTE>& bytes);
