@@ -14,9 +14,9 @@ convert "$tmp/scene.ppm" -colorspace gray "$tmp/scene.pgm"
 cjpeg -quality 80 -grayscale -outfile grey.jpg "$tmp/scene.pgm"
 
 # A drawing with a transparent background, interlaced, and a plain one.
-convert -size 160x120 xc:white -fill '#d03030' -draw 'circle 80,60 80,15' \
+convert -size 160x120 xc:white +antialias -fill '#d03030' -draw 'circle 80,60 80,15' \
   -fill '#3060d0' -draw 'rectangle 10,80 150,110' -fill black -draw 'line 0,0 159,119' \
-  -colors 16 -transparent white -interlace GIF transparent-interlaced.gif
+  -transparent white -interlace GIF transparent-interlaced.gif
 convert "$tmp/scene.ppm" -resize 200x150 -colors 64 -interlace none plain.gif
 
 # Windows bitmaps: 24-bit, 8-bit palette, and the OS/2 header.

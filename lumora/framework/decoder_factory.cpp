@@ -4,11 +4,14 @@
 
 #include "lumora/decoders/bmp_decoder.h"
 #include "lumora/decoders/gif_decoder.h"
+#include "lumora/decoders/jpeg_decoder.h"
 #include "lumora/decoders/tiff_decoder.h"
 #include "lumora/decoders/xbm_decoder.h"
 
 CTWImageDecoder* TWCreateDecoder(int type, TWImageCallback* pCallback) {
   switch (type) {
+    case 1:
+      return new (std::nothrow) CTWJPEG(pCallback, 0);
     case 2:
       return new (std::nothrow) CTWGIF(pCallback, 0);
     case 3:

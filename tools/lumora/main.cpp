@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/lumora/decode_command.h"
 #include "tools/lumora/trace_command.h"
 
 namespace {
@@ -9,7 +10,9 @@ namespace {
 const char kUsage[] =
     "usage: lumora COMMAND [options] FILE\n"
     "commands:\n"
-    "  trace [--block N] [--type MIME-or-number] FILE   print every decoder report\n";
+    "  decode [options] FILE    decode through the image stream onto a screen; -o writes it\n"
+    "  trace [--block N] [--type MIME-or-number] FILE   print every decoder report\n"
+    "run 'lumora decode --help' for the decode options\n";
 
 struct Command {
   const char* name;
@@ -17,6 +20,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"decode", RunDecodeCommand},
     {"trace", RunTraceCommand},
 };
 

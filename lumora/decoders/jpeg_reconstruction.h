@@ -1,0 +1,32 @@
+// The colour conversion of JPEG sample reconstruction: YCbCr to blue, green, red with shifts only.
+#pragma once
+
+#include "platform/types.h"
+
+inline BYTE JpegClampSample(int value) {
+  return static_cast<BYTE>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+// Writes `count` pixels as blue, green, red. The factors 1.5, 0.375 + 0.75 and 1.75 stand for
+// T.81's 1.402, 0.344 + 0.714 and 1.772 on purpose: additions and shifts only.
+inline void JpegConvertYCbCr(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
+  for (int i = 0; i < count; ++i) {
+    int luma = y[i];
+    int blueDiff = cb[i] - 128;
+    int redDiff = cr[i] - 128;
+    int red = luma + redDiff + (redDiff >> 1);
+    int green = luma - (blueDiff >> 2) - (blueDiff >> 3) - (redDiff >> 1) - (redDiff >> 2);
+    int blue = luma + blueDiff + (blueDiff >> 1) + (blueDiff >> 2);
+    bgr[3 * i] = JpegClampSample(blue);
+    bgr[3 * i + 1] = JpegClampSample(green);
+    bgr[3 * i + 2] = JpegClampSample(red);
+  }
+}
+
+// The same for a row of an MCU (at most 32 pixels), eight pixels at a time where SSE2 is there.
+void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count);
+
+// One component: blue, green and red all equal the sample.
+inline void JpegConvertGrey(const BYTE* y, BYTE* bgr, int count) {
+  for (int i = 0; i < count; ++i) bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = y[i];
+}

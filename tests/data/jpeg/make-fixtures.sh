@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Makes the JPEG decoder's fixtures with libjpeg-turbo's cjpeg from synthetic pictures, and writes
+# manifest.txt: one line per fixture with its width, height, component count and the CRC-32 of
+# the RGB pixels that libjpeg-turbo's djpeg decodes from it (the tests check that the library they
+# link decodes the same, then compare against it).
+#
+# Regenerate: tests/data/jpeg/make-fixtures.sh (needs python3 and libjpeg-turbo-progs).
+set -euo pipefail
+cd "$(dirname "$0")"
+rm -f ./*.jpg manifest.txt
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# picture W H FILE: gradients, a disc, hard edges and some noise, so that every coefficient size
+# and long Huffman codes occur.
+picture() {
+  python3 - "$@" <<'PY'
+import sys
+w, h, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+seed = 12345
+out = bytearray()
+for y in range(h):
+    for x in range(w):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        noise = (seed >> 16) % 41 - 20
+        r = 255 * x // max(w - 1, 1)
+        g = 255 * y // max(h - 1, 1)
+        b = 128 + noise
+        if (x - w / 2) ** 2 + (y - h / 2) ** 2 < (min(w, h) / 3) ** 2:
+            r, g, b = 255 - g, 40 + noise, 200
+        if (x // 4 + y // 4) % 2 == 0 and x > w * 2 // 3:
+            r, g, b = 250, 250, 250
+        if y > h * 3 // 4 and x < w // 3:
+            r, g, b = 10, 10 + noise, 240
+        out += bytes(max(0, min(255, v)) for v in (r, g, b))
+with open(path, 'wb') as f:
+    f.write(b'P6\n%d %d\n255\n' % (w, h))
+    f.write(out)
+PY
+}
+
+# fixture NAME W H CJPEG-OPTIONS...
+fixture() {
+  local name=$1 w=$2 h=$3
+  shift 3
+  local source="$work/${w}x${h}.ppm"
+  [[ -f "$source" ]] || picture "$w" "$h" "$source"
+  cjpeg "$@" -outfile "$name.jpg" "$source"
+  local components
+  components=$(python3 - "$name.jpg" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+i = 2
+while i < len(data):
+    marker, length = data[i + 1], data[i + 2] << 8 | data[i + 3]
+    if marker in (0xC0, 0xC1, 0xC2):
+        print(data[i + 9])
+        break
+    i += 2 + length
+PY
+)
+  local crc
+  crc=$(djpeg -rgb -ppm "$name.jpg" | python3 -c '
+import sys, zlib
+data = sys.stdin.buffer.read()
+# P6 header: magic, width, height, maxval, each followed by one whitespace byte.
+fields, pos = 0, 0
+while fields < 4:
+    while data[pos:pos + 1].isspace(): pos += 1
+    while not data[pos:pos + 1].isspace(): pos += 1
+    fields += 1
+print("%08x" % zlib.crc32(data[pos + 1:]))')
+  echo "$name $w $h $components $crc" >>manifest.txt
+}
+
+# Qualities, 4:2:0, an odd size that is no multiple of the MCU.
+for q in 10 50 75 90 100; do fixture "q${q}_420" 61 47 -quality "$q" -sample 2x2,1x1,1x1; done
+# Sampling.
+fixture s444 61 47 -quality 75 -sample 1x1,1x1,1x1
+fixture s422 61 47 -quality 75 -sample 2x1,1x1,1x1
+fixture s440 61 47 -quality 75 -sample 1x2,1x1,1x1
+fixture s411 61 47 -quality 75 -sample 4x1,1x1,1x1
+fixture grey 61 47 -quality 75 -grayscale
+# Restart intervals of 1 and 7 MCUs, and of one MCU row.
+fixture restart1_420 61 47 -quality 75 -sample 2x2,1x1,1x1 -restart 1B
+fixture restart7_444 61 47 -quality 80 -sample 1x1,1x1,1x1 -restart 7B
+fixture restart_row_411 61 47 -quality 60 -sample 4x1,1x1,1x1 -restart 1
+fixture restart1_grey 33 31 -quality 85 -grayscale -restart 1B
+# Optimised Huffman tables.
+fixture optimised_420 61 47 -quality 90 -sample 2x2,1x1,1x1 -optimize
+fixture optimised_grey 61 47 -quality 95 -grayscale -optimize
+fixture optimised_restart_444 100 20 -quality 95 -sample 1x1,1x1,1x1 -optimize -restart 3B
+# 16-bit quantisation tables (extended sequential frames, SOF1).
+fixture table16_420 61 47 -quality 2 -sample 2x2,1x1,1x1
+fixture table16_grey 33 31 -quality 1 -grayscale
+# Sizes from 1 by 1 up.
+fixture size1x1_420 1 1 -quality 75 -sample 2x2,1x1,1x1
+fixture size1x1_grey 1 1 -quality 75 -grayscale
+fixture size2x2_444 2 2 -quality 75 -sample 1x1,1x1,1x1
+fixture size7x5_422 7 5 -quality 75 -sample 2x1,1x1,1x1
+fixture size8x8_444 8 8 -quality 75 -sample 1x1,1x1,1x1
+fixture size16x16_420 16 16 -quality 75 -sample 2x2,1x1,1x1
+fixture size17x13_411 17 13 -quality 75 -sample 4x1,1x1,1x1
+fixture size33x9_440 33 9 -quality 75 -sample 1x2,1x1,1x1
+fixture size64x48_420 64 48 -quality 85 -sample 2x2,1x1,1x1
+fixture size3x70_422 3 70 -quality 70 -sample 2x1,1x1,1x1
+# A progressive file, which the decoder refuses.
+fixture progressive 32 32 -quality 75 -progressive
