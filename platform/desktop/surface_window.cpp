@@ -32,6 +32,16 @@ void CSurfaceWindow::SetTitle(LPCSTR title) {
   if (m_pWindow) gtk_window_set_title(GTK_WINDOW(m_pWindow), title ? title : "");
 }
 
+void CSurfaceWindow::Resize(int width, int height) {
+  if (!m_pWindow || width <= 0 || height <= 0 || (width == m_width && height == m_height)) return;
+  m_width = width;
+  m_height = height;
+  gtk_widget_set_size_request(m_pArea, width, height);
+  // A window that grew by request does not shrink back by itself.
+  gtk_window_resize(GTK_WINDOW(m_pWindow), width, height);
+  gtk_widget_queue_draw(m_pArea);
+}
+
 void CSurfaceWindow::Invalidate() {
   if (m_pArea) gtk_widget_queue_draw(m_pArea);
 }

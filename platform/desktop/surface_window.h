@@ -21,6 +21,10 @@ class CSurfaceWindow {
   // Opens the window with a client area of the given size; false without a display.
   bool Create(LPCSTR title, int width, int height, FillFunction fill);
   void SetTitle(LPCSTR title);
+  // A new size for the picture; the window follows it.
+  void Resize(int width, int height);
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
   // Asks for a redraw; it happens when events are next pumped.
   void Invalidate();
   // Handles pending events; false once the user closed the window.

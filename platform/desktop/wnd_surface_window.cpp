@@ -23,8 +23,12 @@ bool CWndSurfaceWindow::Show(CWnd* pWnd, LPCSTR title) {
   return true;
 }
 
-void CWndSurfaceWindow::OnSurfaceChanged(CWnd*, void* pUser) {
-  static_cast<CWndSurfaceWindow*>(pUser)->m_window.Invalidate();
+void CWndSurfaceWindow::OnSurfaceChanged(CWnd* pWnd, void* pUser) {
+  CWndSurfaceWindow* self = static_cast<CWndSurfaceWindow*>(pUser);
+  RECT client = {};
+  pWnd->GetClientRect(&client);
+  self->m_window.Resize(client.right - client.left, client.bottom - client.top);
+  self->m_window.Invalidate();
 }
 
 // The surface in the screen's format, read back as 32-bit top-down rows: the blue, green, red,

@@ -4,6 +4,7 @@
 
 #include "tools/lumora/decode_command.h"
 #include "tools/lumora/trace_command.h"
+#include "tools/lumora/view_command.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ const char kUsage[] =
     "commands:\n"
     "  decode [options] FILE    decode through the image stream onto a screen; -o writes it\n"
     "  trace [--block N] [--type MIME-or-number] FILE   print every decoder report\n"
+    "  view [--display D] [--rate BYTES-PER-SECOND] FILE   watch the decode in a window\n"
     "run 'lumora decode --help' for the decode options\n";
 
 struct Command {
@@ -22,6 +24,7 @@ struct Command {
 const Command kCommands[] = {
     {"decode", RunDecodeCommand},
     {"trace", RunTraceCommand},
+    {"view", RunViewCommand},
 };
 
 }  // namespace

@@ -1,0 +1,53 @@
+#!/bin/sh
+# `lumora view` on a real X display: the window shows the picture while the file is fed slowly
+# (a screenshot part way through is kept), and once the title says the image is complete the
+# window holds exactly what `lumora decode -o` writes for the same file and screen. Escape closes
+# it. Screenshots go to build/test-artefacts/desktop/. Run under run-under-xvfb.sh.
+# Usage: lumora_view_test.sh SOURCE_DIR BUILD_DIR
+set -eu
+source=$1
+build=$2
+artefacts=$build/test-artefacts/desktop
+mkdir -p "$artefacts"
+for tool in xdotool import compare; do
+  command -v $tool >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
+done
+box=$(mktemp -d /tmp/lumora-view-XXXXXX)
+trap 'rm -rf "$box"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The window whose title matches, once it is shown, in $w.
+window() {
+  w=
+  for try in $(seq 300); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  [ -n "$w" ] || fail "no window \"$1\""
+}
+
+view() {  # FILE DISPLAY RATE NAME
+  "$build/bin/lumora" decode --display "$2" -o "$box/$4-reference.png" "$source/$1" >/dev/null
+  "$build/bin/lumora" view --display "$2" --rate "$3" "$source/$1" &
+  pid=$!
+  window "lumora view: .*\\((4|5|6)[0-9]%\\)"  # about half the file fed
+  import -window root "$artefacts/view-$4-arriving.png"
+  window "lumora view: .*, complete\\)"
+  sleep 0.3
+  import -window root "$box/screen.png"
+  cp "$box/screen.png" "$artefacts/view-$4-complete.png"
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  size=$(identify -format "%wx%h" "$box/$4-reference.png")
+  convert "$box/screen.png" -crop "$size+$X+$Y" +repage "$box/shown.png"
+  differing=$(compare -metric AE "$box/shown.png" "$box/$4-reference.png" null: 2>&1 || true)
+  [ "$differing" = "0" ] || fail "$1 on the $2 screen: $differing pixels differ from lumora decode"
+  xdotool windowfocus --sync "$w"
+  xdotool key --clearmodifiers Escape
+  wait $pid || fail "lumora view ended with status $?"
+}
+
+view samples/transparent-interlaced.gif 32 300 gif-interlaced
+view samples/photo-420.jpg 32 4000 jpeg-bands
+view samples/plain.gif 8 8000 gif-on-8-bit-screen
+echo "lumora view test passed"
