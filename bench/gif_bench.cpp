@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/bench_images.h"
 #include "lumora/decoders/gif_decoder.h"
 
 namespace {
@@ -16,50 +17,9 @@ namespace {
 constexpr int kWidth = 2048;
 constexpr int kHeight = 2048;
 
-// Smooth colour areas, quantised to 256 indices, with noise of +-`noise`: with noise about as
-// compressible as a photograph reduced to a palette, without it like a drawing.
-std::vector<GifPixelType> MakePixels(int noise) {
-  std::vector<GifPixelType> pixels(static_cast<size_t>(kWidth) * kHeight);
-  std::mt19937 random(1);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      double v = 96 + 60 * std::sin(x / 37.0) + 50 * std::cos(y / 23.0 + x / 91.0);
-      int noisy = static_cast<int>(v) + static_cast<int>(random() % (2 * noise + 1)) - noise;
-      pixels[static_cast<size_t>(y) * kWidth + x] = static_cast<GifPixelType>(noisy & 0xFF);
-    }
-  }
-  return pixels;
-}
-
-int AppendToVector(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* out = static_cast<std::vector<BYTE>*>(gif->UserData);
-  out->insert(out->end(), bytes, bytes + count);
-  return count;
-}
-
-// The test image, written by giflib's encoder.
-std::vector<BYTE> MakeFile(int noise) {
-  std::vector<BYTE> out;
-  std::vector<GifPixelType> pixels = MakePixels(noise);
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, AppendToVector, &error);
-  std::vector<GifColorType> colours(256);
-  for (int i = 0; i < 256; ++i) {
-    colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
-                  static_cast<GifByteType>(i * 7)};
-  }
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
-  EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
-  EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, nullptr);
-  for (int y = 0; y < kHeight; ++y)
-    EGifPutLine(gif, &pixels[static_cast<size_t>(y) * kWidth], kWidth);
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
-
 const std::vector<BYTE>& TestFile(int noise) {
-  static const std::vector<BYTE> noisy = MakeFile(3), smooth = MakeFile(0);
+  static const std::vector<BYTE> noisy = MakeBenchGif(kWidth, kHeight, 3),
+                                 smooth = MakeBenchGif(kWidth, kHeight, 0);
   return noise ? noisy : smooth;
 }
 

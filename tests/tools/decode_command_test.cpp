@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -133,6 +134,64 @@ TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
     }
   }
   EXPECT_GT(compared, 500);
+}
+
+double Psnr(const std::string& a, const std::string& b) {
+  double squared = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    double d = static_cast<BYTE>(a[i]) - static_cast<BYTE>(b[i]);
+    squared += d * d;
+  }
+  if (squared == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * a.size() / squared);
+}
+
+// JPEG pictures agree for every feed and stay within the decoder's documented distance of
+// libjpeg-turbo's decode (its colour conversion is made of shifts, so they cannot match exactly).
+TEST(DecodeCommand, JpegPicturesAreTheSameForEveryFeedAndNearLibjpeg) {
+  if (!HaveProgram("djpeg")) GTEST_SKIP() << "needs libjpeg-turbo's djpeg";
+  TempFolder temp;
+  std::vector<std::string> files = FilesIn("tests/data/jpeg", {".jpg"});
+  std::vector<std::string> samples = FilesIn("samples", {".jpg"});
+  files.insert(files.end(), samples.begin(), samples.end());
+  int compared = 0;
+  for (const std::string& file : files) {
+    if (file.find("progressive") != std::string::npos) continue;  // refused: baseline only
+    SCOPED_TRACE(file);
+    std::string reference = temp.File("reference.ppm");
+    if (RunCommand("djpeg -ppm -outfile " + ShellQuote(reference) + " " + ShellQuote(file))
+            .exitStatus != 0) {
+      continue;
+    }
+    int width = 0, height = 0;
+    std::string want;
+    // djpeg writes grey files as PGM; compare those through their RGB expansion.
+    if (!ReadPpm(reference, width, height, want)) {
+      CommandResult rgb = RunCommand("convert " + ShellQuote(reference) + " -depth 8 rgb:-");
+      want = rgb.output;
+      if (RunCommand("identify -format '%w %h' " + ShellQuote(reference)).output.empty()) continue;
+      std::sscanf(RunCommand("identify -format '%w %h' " + ShellQuote(reference)).output.c_str(),
+                  "%d %d", &width, &height);
+    }
+    std::string first;
+    for (long block : {1L, 7L, 2048L, 65536L}) {
+      std::string out = temp.File("out.ppm");
+      CommandResult run = RunCommand(Lumora() + " decode --display 24 --block " +
+                                     std::to_string(block) + " -o " + ShellQuote(out) + " " +
+                                     ShellQuote(file));
+      ASSERT_EQ(run.exitStatus, 0) << run.errors;
+      int ourWidth = 0, ourHeight = 0;
+      std::string ours;
+      ASSERT_TRUE(ReadPpm(out, ourWidth, ourHeight, ours));
+      ASSERT_EQ(ourWidth, width);
+      ASSERT_EQ(ourHeight, height);
+      if (first.empty()) first = ours;
+      EXPECT_EQ(ours, first) << "block " << block;
+      EXPECT_GE(Psnr(ours, want), 24.0) << "block " << block;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 struct ExitCase {

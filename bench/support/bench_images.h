@@ -1,0 +1,15 @@
+// Test images the benchmarks decode, made in memory with the peer libraries' own encoders so that
+// no large file is committed: a photograph-like JPEG (gradients, edges and noise) and a GIF of
+// smooth colour areas with optional noise.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+
+// A baseline JPEG of the given size and quality, 4:2:0, written by libjpeg-turbo.
+std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality);
+
+// A 256-colour GIF written by giflib; with `noise` 0 it compresses like a drawing, with a few
+// levels of noise about like a photograph reduced to a palette.
+std::vector<BYTE> MakeBenchGif(int width, int height, int noise);
