@@ -6,6 +6,7 @@
 #include "platform/shell/shell_icons.h"
 #include "ubx/msg_processor_host.h"
 #include "ubx/msg_processor_module.h"
+#include "ubx/registry_query.h"
 #include "ubx/resources/string_table.h"
 #include "ubx/resources/ubx_dialog_ids.h"
 #include "ubx/ubx_dialog.h"
@@ -34,15 +35,6 @@ CString SafeExtension(const CString& ext) {
 
 void ShowMessage(LPCSTR text) {
   MessageBox(nullptr, text, g_strAppName, MB_OK | MB_ICONEXCLAMATION);
-}
-
-// Reads the default value of `subKey` of `key`, at most 260 characters; empty when absent.
-CString QueryDefault(HKEY key, LPCSTR subKey) {
-  char buffer[MAX_PATH + 1] = {};
-  LONG length = MAX_PATH;
-  if (RegQueryValue(key, subKey, buffer, &length) != ERROR_SUCCESS) return CString();
-  buffer[MAX_PATH] = '\0';
-  return CString(buffer);
 }
 
 }  // namespace

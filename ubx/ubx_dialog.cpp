@@ -4,6 +4,7 @@
 #include "platform/shell/shell_execute.h"
 #include "ubx/msg_processor_host.h"
 #include "ubx/msg_processor_module.h"
+#include "ubx/registry_query.h"
 #include "ubx/resources/ubx_dialog_ids.h"
 #include "ubx/ubx_app.h"
 
@@ -34,14 +35,6 @@ CString CommandLineArgument(const CString& path) {
   quoted.append(backslashes * 2, '\\');
   quoted += '"';
   return CString(quoted);
-}
-
-CString QueryDefault(HKEY key, LPCSTR subKey) {
-  char buffer[MAX_PATH + 1] = {};
-  LONG length = MAX_PATH;
-  if (RegQueryValue(key, subKey, buffer, &length) != ERROR_SUCCESS) return CString();
-  buffer[MAX_PATH] = '\0';
-  return CString(buffer);
 }
 
 }  // namespace

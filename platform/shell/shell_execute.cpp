@@ -12,19 +12,10 @@
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/desktop_shell.h"
+#include "platform/shell/classes_root.h"
 #include "platform/shell/shell_command.h"
 
 namespace {
-
-bool ReadClassesRootText(const std::string& subKey, std::string* text) {
-  char buffer[1024];
-  LONG length = sizeof buffer;
-  if (RegQueryValue(HKEY_CLASSES_ROOT, subKey.c_str(), buffer, &length) != ERROR_SUCCESS)
-    return false;
-  buffer[sizeof buffer - 1] = '\0';
-  *text = buffer;
-  return !text->empty();
-}
 
 // The extension of the file's name (not of a folder), without the dot; empty when it has none.
 std::string ExtensionOf(const char* path) {
