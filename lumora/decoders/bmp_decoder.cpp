@@ -97,18 +97,8 @@ int CTWBMP::Decompress(const void* pData, LONG length) {
   if (m_state == kComplete) return TW_DECODE_COMPLETE;
   if (!m_pBuffer) return TW_DECODE_ERROR;
   if (!pData || length <= 0) return TW_DECODE_MORE;
-  int buffered = m_bufferedBytes;
-  int status = TWStagingFeed(m_pBuffer, kBufferSize, buffered, pData, length,
-                             [this](const BYTE*, int count, int& consumed) {
-                               m_pCursor = m_pBuffer;
-                               m_bufferedBytes = count;
-                               int result = Parse();
-                               consumed = count - m_bufferedBytes;
-                               return result;
-                             });
-  m_pCursor = m_pBuffer;
-  m_bufferedBytes = buffered;
-  return status;
+  return TWCursorStagingFeed(m_pBuffer, kBufferSize, m_pCursor, m_bufferedBytes, pData, length,
+                             [this] { return Parse(); });
 }
 
 int CTWBMP::EndDecompress() {
