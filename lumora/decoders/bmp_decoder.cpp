@@ -67,15 +67,7 @@ int CTWBMP::BeginDecompress() {
   FreeBuffers();
   m_state = kFileHeader;
   m_column = 0;
-  m_width = 0;
-  m_height = 0;
-  m_bitsPerPixel = 1;
-  m_stride = 0;
-  m_transparentIndex = -1;
-  m_rowCount = 1;
-  m_repeatCount = 1;
-  m_firstRow = 0;
-  m_updateRect.SetRectEmpty();
+  ResetImageFields(1);
   m_paletteEntries = 0;
   m_fileBits = 0;
   m_compression = 0;

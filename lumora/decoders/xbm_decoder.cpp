@@ -71,11 +71,7 @@ int CTWXBM::BeginDecompress() {
   FreeBuffers();
   m_parseFlags = 0;
   m_rowPos = 0;
-  m_firstRow = 0;
-  m_width = 0;
-  m_height = 0;
-  m_stride = 0;
-  m_updateRect.SetRectEmpty();
+  ResetImageFields(1);
   m_pBuffer = new (std::nothrow) BYTE[kBufferSize];
   if (!m_pBuffer) return TW_DECODE_ERROR;
   m_pCursor = m_pBuffer;
