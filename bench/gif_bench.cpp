@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/bench_feed.h"
 #include "bench/support/bench_images.h"
 #include "lumora/decoders/gif_decoder.h"
 
@@ -40,13 +41,7 @@ void BM_LumoraGif(benchmark::State& state) {
   RowReader reader;
   CTWGIF decoder(&reader, 0);
   for (auto _ : state) {
-    decoder.BeginDecompress();
-    int status = 3;
-    for (size_t offset = 0; offset < file.size() && status == 3; offset += 2048) {
-      size_t block = std::min<size_t>(2048, file.size() - offset);
-      status = decoder.Decompress(file.data() + offset, static_cast<LONG>(block));
-    }
-    decoder.EndDecompress();
+    FeedInBlocks(decoder, file, 2048);
     benchmark::DoNotOptimize(reader.sum);
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/bench_feed.h"
 #include "bench/support/bench_images.h"
 #include "lumora/decoders/jpeg_decoder.h"
 
@@ -36,15 +37,8 @@ void BM_LumoraJpeg(benchmark::State& state) {
   BandSink sink;
   CTWJPEG decoder(&sink, 0);
   for (auto _ : state) {
-    decoder.BeginDecompress();
     // The blocks the graphics document feeds.
-    int status = 3;
-    for (size_t offset = 0; offset < file.size() && status == 3; offset += 2048) {
-      size_t block = std::min<size_t>(2048, file.size() - offset);
-      status = decoder.Decompress(file.data() + offset, static_cast<LONG>(block));
-    }
-    decoder.EndDecompress();
-    if (status != 1) state.SkipWithError("decode failed");
+    if (FeedInBlocks(decoder, file, 2048) != 1) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(sink.sum);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_feed.h"
 #include "bench/support/bench_images.h"
 #include "lumora/framework/decoder_factory.h"
 #include "lumora/framework/image_stream.h"
@@ -66,13 +67,7 @@ void BM_DecoderAlone(benchmark::State& state) {
   NullSink sink;
   std::unique_ptr<CTWImageDecoder> decoder(TWCreateDecoder(type, &sink));
   for (auto _ : state) {
-    decoder->BeginDecompress();
-    int status = 3;
-    for (size_t at = 0; at < file.size() && status == 3; at += kBlock) {
-      status = decoder->Decompress(file.data() + at,
-                                   static_cast<LONG>(std::min(kBlock, file.size() - at)));
-    }
-    decoder->EndDecompress();
+    FeedInBlocks(*decoder, file, kBlock);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
 }

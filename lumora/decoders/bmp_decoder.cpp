@@ -67,15 +67,7 @@ int CTWBMP::BeginDecompress() {
   FreeBuffers();
   m_state = kFileHeader;
   m_column = 0;
-  m_width = 0;
-  m_height = 0;
-  m_bitsPerPixel = 1;
-  m_stride = 0;
-  m_transparentIndex = -1;
-  m_rowCount = 1;
-  m_repeatCount = 1;
-  m_firstRow = 0;
-  m_updateRect.SetRectEmpty();
+  ResetImageFields(1);
   m_paletteEntries = 0;
   m_fileBits = 0;
   m_compression = 0;
@@ -97,18 +89,8 @@ int CTWBMP::Decompress(const void* pData, LONG length) {
   if (m_state == kComplete) return TW_DECODE_COMPLETE;
   if (!m_pBuffer) return TW_DECODE_ERROR;
   if (!pData || length <= 0) return TW_DECODE_MORE;
-  int buffered = m_bufferedBytes;
-  int status = TWStagingFeed(m_pBuffer, kBufferSize, buffered, pData, length,
-                             [this](const BYTE*, int count, int& consumed) {
-                               m_pCursor = m_pBuffer;
-                               m_bufferedBytes = count;
-                               int result = Parse();
-                               consumed = count - m_bufferedBytes;
-                               return result;
-                             });
-  m_pCursor = m_pBuffer;
-  m_bufferedBytes = buffered;
-  return status;
+  return TWCursorStagingFeed(m_pBuffer, kBufferSize, m_pCursor, m_bufferedBytes, pData, length,
+                             [this] { return Parse(); });
 }
 
 int CTWBMP::EndDecompress() {

@@ -61,12 +61,7 @@ void CTWGIF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 
 int CTWGIF::BeginDecompress() {
   FreeBuffers();
-  m_width = m_height = m_bitsPerPixel = m_stride = 0;
-  m_transparentIndex = -1;
-  m_rowCount = 1;
-  m_firstRow = 0;
-  m_repeatCount = 1;
-  m_updateRect.SetRectEmpty();
+  ResetImageFields(0);
   m_state = kSignature;
   m_pBits = m_hold;
   m_bitsHeld = m_heldBytes = m_blockLeft = 0;

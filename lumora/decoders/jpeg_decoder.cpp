@@ -68,8 +68,6 @@ void CTWJPEG::ResetForImage() {
   m_bitBuffer = 0;
   m_nFillStatus = kBitsAvailable;
   std::memset(m_block, 0, sizeof m_block);
-  m_firstRow = 0;
-  m_updateRect.SetRectEmpty();
 }
 
 void CTWJPEG::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
@@ -78,11 +76,7 @@ int CTWJPEG::BeginDecompress() {
   FreeBuffers();
   ResetForImage();
   for (JPEGComponent& component : m_components) component = JPEGComponent();
-  m_width = 0;
-  m_height = 0;
-  m_bitsPerPixel = 0;
-  m_stride = 0;
-  m_rowCount = 1;
+  ResetImageFields(0);
   return TW_DECODE_MORE;
 }
 

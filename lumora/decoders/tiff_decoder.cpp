@@ -47,15 +47,7 @@ void CTWTIFF::FreeImageBuffers() {
 
 void CTWTIFF::Reset() {
   FreeImageBuffers();
-  m_width = 0;
-  m_height = 0;
-  m_bitsPerPixel = 1;
-  m_stride = 0;
-  m_transparentIndex = -1;
-  m_rowCount = 1;
-  m_repeatCount = 1;
-  m_firstRow = 0;
-  m_updateRect.SetRectEmpty();
+  ResetImageFields(1);
   m_tagFlags = 0;
   m_byteOrder = 0;
   m_photometric = -1;

@@ -71,11 +71,7 @@ int CTWXBM::BeginDecompress() {
   FreeBuffers();
   m_parseFlags = 0;
   m_rowPos = 0;
-  m_firstRow = 0;
-  m_width = 0;
-  m_height = 0;
-  m_stride = 0;
-  m_updateRect.SetRectEmpty();
+  ResetImageFields(1);
   m_pBuffer = new (std::nothrow) BYTE[kBufferSize];
   if (!m_pBuffer) return TW_DECODE_ERROR;
   m_pCursor = m_pBuffer;
@@ -88,19 +84,8 @@ int CTWXBM::Decompress(const void* pData, LONG length) {
     return TW_DECODE_COMPLETE;
   }
   if (!m_pBuffer || !pData || length <= 0) return m_pBuffer ? TW_DECODE_MORE : TW_DECODE_ERROR;
-  // The parser walks m_pCursor and m_bufferedBytes; the feed then moves the rest to the front.
-  int buffered = m_bufferedBytes;
-  int status = TWStagingFeed(m_pBuffer, kBufferSize, buffered, pData, length,
-                             [this](const BYTE*, int count, int& consumed) {
-                               m_pCursor = m_pBuffer;
-                               m_bufferedBytes = count;
-                               int result = Parse();
-                               consumed = count - m_bufferedBytes;
-                               return result;
-                             });
-  m_pCursor = m_pBuffer;
-  m_bufferedBytes = buffered;
-  return status;
+  return TWCursorStagingFeed(m_pBuffer, kBufferSize, m_pCursor, m_bufferedBytes, pData, length,
+                             [this] { return Parse(); });
 }
 
 int CTWXBM::EndDecompress() {

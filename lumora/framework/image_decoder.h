@@ -78,4 +78,18 @@ class LUMORA_API CTWImageDecoder {
     m_updateRect.bottom = m_firstRow;
     rect = m_updateRect;
   }
+
+  // The contract's fields as they stand before an image's header; each decoder names the depth it
+  // starts from.
+  void ResetImageFields(int bitsPerPixel) {
+    m_width = 0;
+    m_height = 0;
+    m_bitsPerPixel = bitsPerPixel;
+    m_stride = 0;
+    m_transparentIndex = -1;
+    m_rowCount = 1;
+    m_repeatCount = 1;
+    m_firstRow = 0;
+    m_updateRect.SetRectEmpty();
+  }
 };

@@ -35,3 +35,23 @@ int TWStagingFeed(BYTE* buffer, int capacity, int& buffered, const void* pData, 
   }
   return status;
 }
+
+// For a decoder whose parser walks `cursor` over `bufferedBytes` staged bytes and advances both as
+// it takes them: `parse()` starts each round at the buffer's front with the whole staged count, and
+// between calls the cursor rests at the front with `bufferedBytes` holding what is left.
+template <class Parser>
+int TWCursorStagingFeed(BYTE* buffer, int capacity, BYTE*& cursor, int& bufferedBytes,
+                        const void* pData, LONG length, Parser&& parse) {
+  int buffered = bufferedBytes;
+  int status = TWStagingFeed(buffer, capacity, buffered, pData, length,
+                             [&](const BYTE*, int count, int& consumed) {
+                               cursor = buffer;
+                               bufferedBytes = count;
+                               int result = parse();
+                               consumed = count - bufferedBytes;
+                               return result;
+                             });
+  cursor = buffer;
+  bufferedBytes = buffered;
+  return status;
+}

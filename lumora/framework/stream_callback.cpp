@@ -4,6 +4,32 @@
 
 #include "lumora/framework/image_stream.h"
 
+namespace {
+
+// Selects and realises `pPalette` in `dc`, when there is one, and puts the previous palette back
+// at the end of the scope, before the caller releases the DC.
+class CSelectedPalette {
+ public:
+  CSelectedPalette(CDC* dc, CPalette* pPalette) : m_pDC(dc) {
+    if (!pPalette) return;
+    m_pPrevious = dc->SelectPalette(pPalette, FALSE);
+    dc->RealizePalette();
+    m_bSelected = true;
+  }
+  ~CSelectedPalette() {
+    if (m_bSelected) m_pDC->SelectPalette(m_pPrevious, FALSE);
+  }
+  CSelectedPalette(const CSelectedPalette&) = delete;
+  CSelectedPalette& operator=(const CSelectedPalette&) = delete;
+
+ private:
+  CDC* m_pDC;
+  CPalette* m_pPrevious = nullptr;
+  bool m_bSelected = false;
+};
+
+}  // namespace
+
 CTWStreamCallback g_streamCallback;
 
 void CTWStreamCallback::OnHeader(CTWImageDecoder* pDecoder) {
@@ -12,25 +38,21 @@ void CTWStreamCallback::OnHeader(CTWImageDecoder* pDecoder) {
   CDC* dc = stream->m_pWnd ? stream->m_pWnd->GetDC() : nullptr;
   if (dc) {
     stream->PreparePalette(dc);
-    CPalette* previous = nullptr;
-    bool selected = false;
-    if (stream->m_pDisplayPalette) {
-      previous = dc->SelectPalette(stream->m_pDisplayPalette, FALSE);
-      dc->RealizePalette();
-      selected = true;
-    }
-    m_imageRect.SetRect(0, 0, pDecoder->m_width, pDecoder->m_height);
-    CTWImage* image = new (std::nothrow) CTWImage(dc, m_imageRect, pDecoder->m_transparentIndex, 0);
-    if (image) {
-      if (stream->m_pImage) {
-        stream->m_pImage->Detach();
-        delete stream->m_pImage;
+    {
+      CSelectedPalette palette(dc, stream->m_pDisplayPalette);
+      m_imageRect.SetRect(0, 0, pDecoder->m_width, pDecoder->m_height);
+      CTWImage* image =
+          new (std::nothrow) CTWImage(dc, m_imageRect, pDecoder->m_transparentIndex, 0);
+      if (image) {
+        if (stream->m_pImage) {
+          stream->m_pImage->Detach();
+          delete stream->m_pImage;
+        }
+        stream->m_pImage = image;
+        image->Attach(pDecoder);
+        stream->SetDitherMethod(3);
       }
-      stream->m_pImage = image;
-      image->Attach(pDecoder);
-      stream->SetDitherMethod(3);
     }
-    if (selected) dc->SelectPalette(previous, FALSE);
     stream->m_pWnd->ReleaseDC(dc);
   }
   if (stream->m_pWnd && stream->m_nMessage != 0) {
@@ -44,17 +66,12 @@ void CTWStreamCallback::OnProgress(CTWImageDecoder* pDecoder, int done) {
   if (!stream || !stream->m_pWnd) return;
   CDC* dc = stream->m_pWnd->GetDC();
   if (!dc) return;
-  CPalette* previous = nullptr;
-  bool selected = false;
-  if (stream->m_pDisplayPalette) {
-    previous = dc->SelectPalette(stream->m_pDisplayPalette, FALSE);
-    dc->RealizePalette();
-    selected = true;
+  {
+    CSelectedPalette palette(dc, stream->m_pDisplayPalette);
+    if (stream->m_pImage) {
+      stream->m_pImage->UpdateBitmaps(dc);
+      if (stream->m_bPaint) stream->m_pImage->Paint(dc, stream->m_pDisplayPalette, m_imageRect);
+    }
   }
-  if (stream->m_pImage) {
-    stream->m_pImage->UpdateBitmaps(dc);
-    if (stream->m_bPaint) stream->m_pImage->Paint(dc, stream->m_pDisplayPalette, m_imageRect);
-  }
-  if (selected) dc->SelectPalette(previous, FALSE);
   stream->m_pWnd->ReleaseDC(dc);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/lumora/decoders/decoded_pixels.h"
+#include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
@@ -324,14 +325,7 @@ TEST_P(BmpAwkwardFiles, AreRefusedOrDecodedSafely) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpAwkwardFiles, testing::ValuesIn(kAwkward),
-                         [](const testing::TestParamInfo<AwkwardCase>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p) {
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, BmpAwkwardFiles, testing::ValuesIn(kAwkward), CaseNameByField());
 
 TEST(BmpDecoder, HostileHeadersNeverOverrunOrSpin) {
   std::vector<std::vector<BYTE>> files = {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/lumora/decoders/gif_test_streams.h"
+#include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
@@ -147,11 +148,7 @@ TEST_P(GifFixtures, MatchIndependentDecoders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifFixtures, testing::ValuesIn(LoadReferences()),
-                         [](const testing::TestParamInfo<GifReference>& param) {
-                           std::string name;
-                           for (char c : param.param.name) name += isalnum(c) ? c : '_';
-                           return name;
-                         });
+                         CaseNameByField());
 
 // Every fixture file has its line in the reference table, and every line its file.
 TEST(GifDecoder, ReferenceTableCoversEveryFixture) {

@@ -27,6 +27,31 @@ void OnError(j_common_ptr info) {
 
 void Quiet(j_common_ptr, int) {}
 
+// Opens `file` in libjpeg-turbo, reads its header and runs `read(info, result)`, which finishes the
+// decompression. A libjpeg error jumps back here and answers the result with its message and
+// `ok` still false.
+template <class Result, class Read>
+Result ReadWithLibjpeg(const std::vector<BYTE>& file, Read&& read) {
+  Result result;
+  jpeg_decompress_struct info;
+  ErrorManager errors;
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = OnError;
+  errors.base.emit_message = Quiet;
+  if (setjmp(errors.jump)) {
+    result.error = errors.message;
+    jpeg_destroy_decompress(&info);
+    return result;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), file.size());
+  jpeg_read_header(&info, TRUE);
+  read(info, result);
+  jpeg_destroy_decompress(&info);
+  result.ok = true;
+  return result;
+}
+
 // Every block's coefficients by component, block row and block column.
 struct CoefficientLog {
   CTWJPEG* decoder = nullptr;
@@ -61,80 +86,53 @@ CoefficientLog DecodeCoefficients(const std::vector<BYTE>& file, int& status) {
 }  // namespace
 
 ReferenceCoefficients ReadReferenceCoefficients(const std::vector<BYTE>& file) {
-  ReferenceCoefficients result;
-  jpeg_decompress_struct info;
-  ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = OnError;
-  errors.base.emit_message = Quiet;
-  if (setjmp(errors.jump)) {
-    result.error = errors.message;
-    jpeg_destroy_decompress(&info);
-    return result;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), file.size());
-  jpeg_read_header(&info, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
-  result.width = info.image_width;
-  result.height = info.image_height;
-  for (int c = 0; c < info.num_components; ++c) {
-    const jpeg_component_info& component = info.comp_info[c];
-    ReferenceComponent out;
-    out.h = component.h_samp_factor;
-    out.v = component.v_samp_factor;
-    // A frame of one component is coded block by block, without MCU padding.
-    int roundH = info.num_components == 1 ? 1 : out.h;
-    int roundV = info.num_components == 1 ? 1 : out.v;
-    out.blocksWide = (component.width_in_blocks + roundH - 1) / roundH * roundH;
-    out.blocksHigh = (component.height_in_blocks + roundV - 1) / roundV * roundV;
-    for (int row = 0; row < out.blocksHigh; ++row) {
-      JBLOCKARRAY line = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
-                                                         arrays[c], row, 1, FALSE);
-      for (int col = 0; col < out.blocksWide; ++col) {
-        std::array<short, 64> block;
-        for (int i = 0; i < 64; ++i) block[i] = line[0][col][i];
-        out.blocks.push_back(block);
-      }
-    }
-    result.components.push_back(out);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  result.ok = true;
-  return result;
+  return ReadWithLibjpeg<ReferenceCoefficients>(
+      file, [](jpeg_decompress_struct& info, ReferenceCoefficients& result) {
+        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+        result.width = info.image_width;
+        result.height = info.image_height;
+        for (int c = 0; c < info.num_components; ++c) {
+          const jpeg_component_info& component = info.comp_info[c];
+          ReferenceComponent out;
+          out.h = component.h_samp_factor;
+          out.v = component.v_samp_factor;
+          // A frame of one component is coded block by block, without MCU padding.
+          int roundH = info.num_components == 1 ? 1 : out.h;
+          int roundV = info.num_components == 1 ? 1 : out.v;
+          out.blocksWide = (component.width_in_blocks + roundH - 1) / roundH * roundH;
+          out.blocksHigh = (component.height_in_blocks + roundV - 1) / roundV * roundV;
+          for (int row = 0; row < out.blocksHigh; ++row) {
+            JBLOCKARRAY line = (*info.mem->access_virt_barray)(
+                reinterpret_cast<j_common_ptr>(&info), arrays[c], row, 1, FALSE);
+            for (int col = 0; col < out.blocksWide; ++col) {
+              std::array<short, 64> block;
+              for (int i = 0; i < 64; ++i) block[i] = line[0][col][i];
+              out.blocks.push_back(block);
+            }
+          }
+          result.components.push_back(out);
+        }
+        jpeg_finish_decompress(&info);
+      });
 }
 
 ReferencePicture DecodeReference(const std::vector<BYTE>& file, bool replicate) {
-  ReferencePicture result;
-  jpeg_decompress_struct info;
-  ErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = OnError;
-  errors.base.emit_message = Quiet;
-  if (setjmp(errors.jump)) {
-    result.error = errors.message;
-    jpeg_destroy_decompress(&info);
-    return result;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), file.size());
-  jpeg_read_header(&info, TRUE);
-  result.components = info.num_components;
-  info.out_color_space = JCS_RGB;
-  if (replicate) info.do_fancy_upsampling = FALSE;
-  jpeg_start_decompress(&info);
-  result.width = info.output_width;
-  result.height = info.output_height;
-  result.rgb.resize(static_cast<size_t>(result.width) * result.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = result.rgb.data() + static_cast<size_t>(info.output_scanline) * result.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  result.ok = true;
-  return result;
+  return ReadWithLibjpeg<ReferencePicture>(
+      file, [replicate](jpeg_decompress_struct& info, ReferencePicture& result) {
+        result.components = info.num_components;
+        info.out_color_space = JCS_RGB;
+        if (replicate) info.do_fancy_upsampling = FALSE;
+        jpeg_start_decompress(&info);
+        result.width = info.output_width;
+        result.height = info.output_height;
+        result.rgb.resize(static_cast<size_t>(result.width) * result.height * 3);
+        while (info.output_scanline < info.output_height) {
+          JSAMPROW row =
+              result.rgb.data() + static_cast<size_t>(info.output_scanline) * result.width * 3;
+          jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+      });
 }
 
 // Every coefficient of every block, padding blocks of the MCUs included, equals libjpeg-turbo's.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/lumora/decoders/decoded_pixels.h"
+#include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
@@ -485,14 +486,7 @@ TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles),
-                         [](const testing::TestParamInfo<RefusedCase>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p) {
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles), CaseNameByField());
 
 TEST(TiffDecoder, PlainGreyFileGivesItsRowsUnchanged) {
   for (bool big : {false, true}) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
@@ -141,14 +142,7 @@ TEST_P(XbmCases, DecodesTheSameForEveryFeed) {
   EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "done"), c.done ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, XbmCases, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<XbmCase>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p) {
-                             name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, XbmCases, testing::ValuesIn(kCases), CaseNameByField());
 
 // A callback that keeps the order of reports with the decoder's fields at each.
 struct FieldRecorder : TWImageCallback {
