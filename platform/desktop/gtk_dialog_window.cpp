@@ -282,12 +282,17 @@ void CGtkDialogWindow::OnEntryChanged(GtkEditable* editable, gpointer self) {
 // the widgets, positions as laid out), so that a run on a real display can be checked.
 void CGtkDialogWindow::LogShown() {
   if (!IsGtkUiLogged()) return;
-  // Let GTK map and lay the window out before asking where things are (for two seconds at most).
-  gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+  // Let GTK map and lay out the window and every shown control before asking where things are
+  // (for ten seconds at most: a loaded machine can take a while).
+  gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
   while (g_get_monotonic_time() < deadline) {
-    GtkAllocation fixed;
-    gtk_widget_get_allocation(m_pFixed, &fixed);
-    if (gtk_widget_get_mapped(m_pWindow) && fixed.width > 1 && !gtk_events_pending()) break;
+    bool laidOut = gtk_widget_get_mapped(m_pWindow) && !gtk_events_pending();
+    for (const auto& entry : m_widgets) {
+      GtkAllocation box;
+      gtk_widget_get_allocation(entry.second, &box);
+      if (gtk_widget_get_visible(entry.second) && (box.width <= 1 || box.x < 0)) laidOut = false;
+    }
+    if (laidOut) break;
     if (!gtk_main_iteration_do(FALSE)) g_usleep(2000);
   }
   std::string line = "{\"backend\":\"gtk\",\"kind\":\"dialog\",\"caption\":" +
