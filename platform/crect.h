@@ -32,7 +32,9 @@ class CRect : public RECT {
   CPoint BottomRight() const { return CPoint(right, bottom); }
   bool IsRectEmpty() const { return right <= left || bottom <= top; }
   bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-  bool PtInRect(POINT pt) const { return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom; }
+  bool PtInRect(POINT pt) const {
+    return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom;
+  }
 
   void SetRect(int l, int t, int r, int b) {
     left = l;

@@ -9,7 +9,8 @@ class CString {
  public:
   CString() = default;
   CString(const char* text) : m_text(text ? text : "") {}
-  CString(const char* text, int length) : m_text(text ? text : "", text && length > 0 ? length : 0) {}
+  CString(const char* text, int length)
+      : m_text(text ? text : "", text && length > 0 ? length : 0) {}
   CString(char ch, int repeat = 1) : m_text(repeat > 0 ? repeat : 0, ch) {}
   CString(const std::string& text) : m_text(text) {}
 
@@ -38,9 +39,15 @@ class CString {
     m_text += ch;
     return *this;
   }
-  friend CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
-  friend CString operator+(const CString& a, const char* b) { return CString(a.m_text + (b ? b : "")); }
-  friend CString operator+(const char* a, const CString& b) { return CString((a ? a : "") + b.m_text); }
+  friend CString operator+(const CString& a, const CString& b) {
+    return CString(a.m_text + b.m_text);
+  }
+  friend CString operator+(const CString& a, const char* b) {
+    return CString(a.m_text + (b ? b : ""));
+  }
+  friend CString operator+(const char* a, const CString& b) {
+    return CString((a ? a : "") + b.m_text);
+  }
   friend CString operator+(const CString& a, char b) { return CString(a.m_text + b); }
 
   bool operator==(const CString& o) const { return m_text == o.m_text; }

@@ -75,7 +75,8 @@ typedef HICON HCURSOR;
 #define LOBYTE(w) ((BYTE)(((DWORD)(w)) & 0xff))
 #define HIBYTE(w) ((BYTE)((((DWORD)(w)) >> 8) & 0xff))
 
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b) \
+  ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
 #define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
 #define GetRValue(rgb) (LOBYTE(rgb))

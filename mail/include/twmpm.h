@@ -49,15 +49,15 @@ TWMPM_EXPORT int WINAPI TWMPM_InitializeModule(int reserved);
 TWMPM_EXPORT void WINAPI TWMPM_UninitializeModule(int reserved);
 TWMPM_EXPORT int WINAPI TWMPM_GetMenuItemText(int operation, char** text);
 TWMPM_EXPORT int WINAPI TWMPM_ProcessText(int operation, const char* text, char** result,
-                                          char** extra, int reserved1, int reserved2,
-                                          int reserved3, DWORD flags);
+                                          char** extra, int reserved1, int reserved2, int reserved3,
+                                          DWORD flags);
 TWMPM_EXPORT void WINAPI TWMPM_FreeResult(void* pointer);
 TWMPM_EXPORT int WINAPI TWMPM_FindNextTextBlock(const char* text, int start, int* blockStart,
                                                 int* blockLength);
 TWMPM_EXPORT int WINAPI TWMPM_GetErrorText(int code, char** text);
 TWMPM_EXPORT int WINAPI TWMPM_GetModuleInfo(int what, char** text);
 TWMPM_EXPORT int WINAPI TWMPM_ProcessFile(int operation, const char* sourcePath, char** result,
-                                          char** extra, int reserved1, int reserved2,
-                                          int reserved3, DWORD flags);
+                                          char** extra, int reserved1, int reserved2, int reserved3,
+                                          DWORD flags);
 TWMPM_EXPORT int WINAPI TWCfgGetName(const char* program, const char* section, const char* fileName,
                                      char* buffer, int bufferSize);

@@ -11,8 +11,8 @@
 #include "platform/kernel/handle.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/desktop_shell.h"
 #include "platform/shell/classes_root.h"
+#include "platform/shell/desktop_shell.h"
 #include "platform/shell/shell_command.h"
 
 namespace {

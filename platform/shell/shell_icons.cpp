@@ -7,9 +7,9 @@
 
 #include "platform/kernel/handle.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/classes_root.h"
 #include "platform/shell/desktop_shell.h"
 #include "platform/shell/icon.h"
-#include "platform/shell/classes_root.h"
 #include "platform/shell/shell_command.h"
 
 namespace {

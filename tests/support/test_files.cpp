@@ -21,7 +21,9 @@ std::vector<BYTE> ReadBytes(const std::string& path) {
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<BYTE> BytesOf(const std::string& text) { return std::vector<BYTE>(text.begin(), text.end()); }
+std::vector<BYTE> BytesOf(const std::string& text) {
+  return std::vector<BYTE>(text.begin(), text.end());
+}
 
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";

@@ -37,8 +37,7 @@ std::string MagickRgba(const std::string& path, int& width, int& height) {
   if (size.exitStatus != 0 || std::sscanf(size.output.c_str(), "%d %d", &width, &height) != 2) {
     return "";
   }
-  CommandResult pixels =
-      RunCommand("convert " + ShellQuote(path + "[0]") + " -depth 8 rgba:-");
+  CommandResult pixels = RunCommand("convert " + ShellQuote(path + "[0]") + " -depth 8 rgba:-");
   return pixels.exitStatus == 0 ? pixels.output : "";
 }
 
@@ -54,7 +53,8 @@ bool ReadPpm(const std::string& path, int& width, int& height, std::string& rgb)
   return rgb.size() == static_cast<size_t>(width) * height * 3;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder, const std::vector<std::string>& extensions) {
+std::vector<std::string> FilesIn(const std::string& folder,
+                                 const std::vector<std::string>& extensions) {
   CommandResult list = RunCommand("ls -1 " + ShellQuote(SourcePath(folder)));
   std::vector<std::string> files;
   size_t start = 0;
@@ -101,8 +101,9 @@ TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
   if (!HaveProgram("convert")) GTEST_SKIP() << "needs ImageMagick";
   TempFolder temp;
   std::vector<std::string> files = FilesIn("tests/data/gif", {".gif"});
-  for (const auto& more : {FilesIn("tests/data/bmp", {".bmp"}), FilesIn("tests/data/tiff", {".tif", ".tiff"}),
-                           FilesIn("samples", {".gif", ".bmp", ".tif", ".xbm"})}) {
+  for (const auto& more :
+       {FilesIn("tests/data/bmp", {".bmp"}), FilesIn("tests/data/tiff", {".tif", ".tiff"}),
+        FilesIn("samples", {".gif", ".bmp", ".tif", ".xbm"})}) {
     files.insert(files.end(), more.begin(), more.end());
   }
   const BYTE background[3] = {0x20, 0xC0, 0x40};
@@ -117,9 +118,9 @@ TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
     for (long block : {1L, 7L, 2048L, 65536L}) {
       if (block == 1 && info.st_size > 40000) continue;  // byte-wise feeds of the small files only
       std::string out = temp.File("out.ppm");
-      CommandResult run = RunCommand(Lumora() + " decode --display 24 --background 20c040 --block " +
-                                     std::to_string(block) + " -o " + ShellQuote(out) + " " +
-                                     ShellQuote(file));
+      CommandResult run =
+          RunCommand(Lumora() + " decode --display 24 --background 20c040 --block " +
+                     std::to_string(block) + " -o " + ShellQuote(out) + " " + ShellQuote(file));
       if (run.exitStatus != 0) break;  // refused by our decoder: its own tests say why
       int ourWidth = 0, ourHeight = 0;
       std::string ours;
@@ -176,9 +177,9 @@ TEST(DecodeCommand, JpegPicturesAreTheSameForEveryFeedAndNearLibjpeg) {
     std::string first;
     for (long block : {1L, 7L, 2048L, 65536L}) {
       std::string out = temp.File("out.ppm");
-      CommandResult run = RunCommand(Lumora() + " decode --display 24 --block " +
-                                     std::to_string(block) + " -o " + ShellQuote(out) + " " +
-                                     ShellQuote(file));
+      CommandResult run =
+          RunCommand(Lumora() + " decode --display 24 --block " + std::to_string(block) + " -o " +
+                     ShellQuote(out) + " " + ShellQuote(file));
       ASSERT_EQ(run.exitStatus, 0) << run.errors;
       int ourWidth = 0, ourHeight = 0;
       std::string ours;
@@ -230,6 +231,7 @@ TEST(DecodeCommand, ExitStatusesAndOneLineReasons) {
       {"bad block", "--block 0 x.gif", 2, "--block"},
       {"bad output", "-o out.jpg x.gif", 2, "extension"},
       {"no file", "", 2, "expected exactly one FILE"},
+      {"help", "--help", 0, ""},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +245,8 @@ TEST(DecodeCommand, ExitStatusesAndOneLineReasons) {
 }
 
 // The partial picture of data that ended early is still written; painting off paints once at the
-// end; --bitmap writes the stream's bitmap, which for a transparent image is the picture over white.
+// end; --bitmap writes the stream's bitmap, which for a transparent image is the picture over
+// white.
 TEST(DecodeCommand, PartialPicturesNoPaintAndTheBitmap) {
   if (!HaveProgram("convert")) GTEST_SKIP() << "needs ImageMagick";
   TempFolder temp;
@@ -254,11 +257,11 @@ TEST(DecodeCommand, PartialPicturesNoPaintAndTheBitmap) {
                        ShellQuote(gif))
                 .exitStatus,
             0);
-  ASSERT_EQ(RunCommand(Lumora() + " decode --no-paint --background 0000ff -o " +
-                       ShellQuote(unpainted) + " --bitmap " + ShellQuote(bitmap) + " " +
-                       ShellQuote(gif))
-                .exitStatus,
-            0);
+  ASSERT_EQ(
+      RunCommand(Lumora() + " decode --no-paint --background 0000ff -o " + ShellQuote(unpainted) +
+                 " --bitmap " + ShellQuote(bitmap) + " " + ShellQuote(gif))
+          .exitStatus,
+      0);
   EXPECT_EQ(ReadBytes(painted), ReadBytes(unpainted));
   int width, height;
   std::string magick = MagickRgba(gif, width, height);
@@ -272,7 +275,8 @@ TEST(DecodeCommand, PartialPicturesNoPaintAndTheBitmap) {
   FILE* out = std::fopen(half.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
   std::fclose(out);
-  CommandResult run = RunCommand(Lumora() + " decode -o " + ShellQuote(partial) + " " + ShellQuote(half));
+  CommandResult run =
+      RunCommand(Lumora() + " decode -o " + ShellQuote(partial) + " " + ShellQuote(half));
   EXPECT_EQ(run.exitStatus, 3);
   int partialWidth = 0, partialHeight = 0;
   std::string partialRgb;

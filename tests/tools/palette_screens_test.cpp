@@ -30,9 +30,9 @@ TEST(PaletteScreens, SamplesDitherToTheCommittedPictures) {
     std::string screen = name.substr(screenDot + 1, name.size() - 4 - screenDot - 1);
     std::string sample = name.substr(0, screenDot);
     SCOPED_TRACE(name);
-    CommandResult run = RunCommand(BinaryPath("bin/lumora") + " decode --display " + screen +
-                                   " -o " + ShellQuote(outPath) + " " +
-                                   ShellQuote(SourcePath("samples/" + sample)));
+    CommandResult run =
+        RunCommand(BinaryPath("bin/lumora") + " decode --display " + screen + " -o " +
+                   ShellQuote(outPath) + " " + ShellQuote(SourcePath("samples/" + sample)));
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     CommandResult ours = RunCommand("convert " + ShellQuote(outPath) + " -depth 8 rgb:-");
     CommandResult expected =

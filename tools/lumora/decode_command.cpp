@@ -117,7 +117,8 @@ bool ParseRequest(int argc, char** argv, CDecodeRequest& request, std::string& e
   }
   request.type = options.Value("--type");
   request.bPaint = !options.Has("--no-paint");
-  if (options.Has("--background") && !ParseColour(options.Value("--background"), request.background)) {
+  if (options.Has("--background") &&
+      !ParseColour(options.Value("--background"), request.background)) {
     error = "--background wants RRGGBB in hexadecimal";
     return false;
   }
@@ -187,6 +188,10 @@ void Repaint(CTWImageStream& stream, CDecodeWindow& window) {
 }  // namespace
 
 int RunDecodeCommand(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   CDecodeRequest request;
   std::string error;
   if (!ParseRequest(argc, argv, request, error)) {
@@ -226,7 +231,8 @@ int RunDecodeCommand(int argc, char** argv) {
     return Fail(request.output, error, 2);
   }
   if (!request.bitmapOutput.empty()) {
-    if (!stream.GetBitmap()) return Fail(request.path, "no bitmap: the image was never announced", 1);
+    if (!stream.GetBitmap())
+      return Fail(request.path, "no bitmap: the image was never announced", 1);
     if (!WriteBitmapPicture(*stream.GetBitmap(), request.bitmapOutput, error)) {
       return Fail(request.bitmapOutput, error, 2);
     }

@@ -31,8 +31,8 @@ CDecodeOutcome DriveDecoder(CTWImageDecoder& decoder, CTraceRecorder& recorder, 
   NoteStatus(recorder, ++call, outcome.endStatus);
   recorder.AddLine("end result=" + std::to_string(outcome.endStatus));
   outcome.bFailed = IsFailure(outcome.lastStatus) || IsFailure(outcome.endStatus);
-  outcome.bComplete = !outcome.bFailed &&
-                      (recorder.SawDone() || outcome.lastStatus == TW_DECODE_COMPLETE);
+  outcome.bComplete =
+      !outcome.bFailed && (recorder.SawDone() || outcome.lastStatus == TW_DECODE_COMPLETE);
   return outcome;
 }
 

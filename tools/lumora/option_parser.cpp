@@ -47,6 +47,15 @@ std::string COptionParser::Value(const std::string& name, const std::string& fal
   return it == m_values.end() ? fallback : it->second;
 }
 
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
 bool ParsePositive(const std::string& text, long max, long& value) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   errno = 0;

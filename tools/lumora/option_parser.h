@@ -26,5 +26,8 @@ class COptionParser {
   std::vector<std::string> m_positional;
 };
 
+// True when the arguments ask for help ("--help" or "-h").
+bool WantsHelp(int argc, char** argv);
+
 // Parses a whole positive decimal no larger than `max`.
 bool ParsePositive(const std::string& text, long max, long& value);

@@ -22,13 +22,18 @@ int Fail(const std::string& file, const std::string& reason, int status) {
 
 }  // namespace
 
+const char kTraceUsage[] = "usage: lumora trace [--block N] [--type MIME-or-number] FILE\n";
+
 int RunTraceCommand(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) {
+    std::fputs(kTraceUsage, stdout);
+    return 0;
+  }
   COptionParser options({"--block", "--type"}, {});
   std::string error;
   if (!options.Parse(argc, argv, error) || options.Positional().size() != 1) {
     if (error.empty()) error = "expected exactly one FILE";
-    std::fprintf(stderr, "lumora trace: %s\nusage: lumora trace [--block N] [--type MIME-or-number] FILE\n",
-                 error.c_str());
+    std::fprintf(stderr, "lumora trace: %s\n%s", error.c_str(), kTraceUsage);
     return 2;
   }
   const std::string& path = options.Positional()[0];
@@ -43,8 +48,9 @@ int RunTraceCommand(int argc, char** argv) {
   int type = options.Has("--type") ? ParseImageType(options.Value("--type").c_str())
                                    : SniffImageType(data.data(), data.size(), path.c_str());
   if (type == TW_TYPE_UNKNOWN) {
-    return Fail(path, options.Has("--type") ? "unknown type " + options.Value("--type")
-                                            : "not an image of a known type",
+    return Fail(path,
+                options.Has("--type") ? "unknown type " + options.Value("--type")
+                                      : "not an image of a known type",
                 2);
   }
 

@@ -24,9 +24,9 @@ void CTraceRecorder::OnHeader(CTWImageDecoder* d) {
   m_bHeader = true;
   int entries = d->m_pPalette ? d->m_pPalette[0] + 1 : 0;
   char line[160];
-  std::snprintf(line, sizeof line, "header width=%d height=%d bpp=%d stride=%d transparent=%d palette=%d",
-                d->m_width, d->m_height, d->m_bitsPerPixel, d->m_stride, d->m_transparentIndex,
-                entries);
+  std::snprintf(line, sizeof line,
+                "header width=%d height=%d bpp=%d stride=%d transparent=%d palette=%d", d->m_width,
+                d->m_height, d->m_bitsPerPixel, d->m_stride, d->m_transparentIndex, entries);
   AddLine(line);
   if (!m_bKeepPicture) return;
   m_width = d->m_width;

@@ -29,7 +29,7 @@ class CTraceRecorder : public TWImageCallback {
   int m_bitsPerPixel = 0;
   int m_lineBytes = 0;
   std::vector<BYTE> m_picture;
-  std::vector<BYTE> m_palette;  // the colour table as the last report saw it
+  std::vector<BYTE> m_palette;     // the colour table as the last report saw it
   std::vector<int> m_lineReports;  // how many reports filled each line
 
  private:

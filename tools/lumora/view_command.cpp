@@ -96,6 +96,10 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 int RunViewCommand(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   COptionParser options({"--display", "--rate", "--type"}, {});
   std::string error;
   if (!options.Parse(argc, argv, error) || options.Positional().size() != 1) {

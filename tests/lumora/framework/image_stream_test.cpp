@@ -70,7 +70,9 @@ struct StreamFixture : testing::Test {
   CRecordingWindow window;
 };
 
-std::vector<BYTE> Sample(const char* name) { return ReadBytes(SourcePath(std::string("samples/") + name)); }
+std::vector<BYTE> Sample(const char* name) {
+  return ReadBytes(SourcePath(std::string("samples/") + name));
+}
 
 TEST_F(StreamFixture, BadTypesChangeNothing) {
   CTWImageStream stream;
