@@ -200,6 +200,55 @@ TEST_F(StreamFixture, DoneReportChangesNothing) {
   stream.EndDecompress();
 }
 
+// A 4:1:1 JPEG of 13 lines comes in bands of 8: the last one, from line 8, reaches past the image,
+// and its rows outside the bitmaps are clipped.
+TEST_F(StreamFixture, JpegBandsPastTheImageHeightAreClipped) {
+  CTWImageStream stream;
+  EXPECT_EQ(stream.BeginDecompress(1, &window, kCreated, 1), 0);
+  EXPECT_EQ(Feed(stream, ReadBytes(SourcePath("tests/data/jpeg/size17x13_411.jpg"))), 1);
+  EXPECT_EQ(stream.m_pDecoder->m_rowCount, 8);
+  EXPECT_EQ(stream.m_pDecoder->m_firstRow, 16);  // the line after the last band
+  EXPECT_EQ(stream.EndDecompress(), 0);
+  BITMAP info{};
+  ASSERT_NE(stream.GetBitmap(), nullptr);
+  stream.GetBitmap()->GetBitmap(&info);
+  EXPECT_EQ(info.bmWidth, 17);
+  EXPECT_EQ(info.bmHeight, 13);
+}
+
+// On palette screens the stream copies the system palette and the dither method maps 0 to 0, 3
+// to 2 and anything else to 1; on direct-colour screens there is no palette.
+TEST_F(StreamFixture, PaletteScreensGetTheSystemPaletteAndTheDitherMethodMapping) {
+  struct ScreenCase {
+    const char* screen;
+    int entries;  // 0: no display palette
+  };
+  for (const ScreenCase& c :
+       {ScreenCase{"8", 256}, ScreenCase{"4planar", 16}, ScreenCase{"32", 0}}) {
+    SCOPED_TRACE(c.screen);
+    SetScreenFormat(c.screen);
+    CRecordingWindow palettedWindow;
+    ASSERT_TRUE(palettedWindow.CreateOffscreen(64, 48));
+    CTWImageStream stream;
+    EXPECT_EQ(stream.BeginDecompress(4, &palettedWindow, kCreated, 1), 0);
+    EXPECT_EQ(Feed(stream, Sample("ring.xbm")), 1);
+    stream.EndDecompress();
+    if (c.entries == 0) {
+      EXPECT_EQ(stream.m_pDisplayPalette, nullptr);
+      continue;
+    }
+    ASSERT_NE(stream.m_pDisplayPalette, nullptr);
+    EXPECT_EQ(stream.m_pDisplayPalette->GetEntryCount(), c.entries);
+    ASSERT_NE(stream.m_pImage, nullptr);
+    EXPECT_EQ(stream.m_pImage->m_ditherMethod, 2);  // set by the header report
+    for (auto [given, recorded] : {std::pair{0, 0}, {3, 2}, {1, 1}, {2, 1}, {7, 1}}) {
+      stream.SetDitherMethod(given);
+      EXPECT_EQ(stream.m_pImage->m_ditherMethod, recorded) << "method " << given;
+    }
+  }
+  SetScreenFormat("24");
+}
+
 TEST_F(StreamFixture, DestroyingTheCurrentStreamClearsTheCallback) {
   {
     CTWImageStream stream;
