@@ -63,11 +63,8 @@ class CDecodeWindow : public CWnd {
       SetClientSize(size[0], size[1]);
       Clear();
     }
-    m_bAnnounced = true;
     return 0;
   }
-
-  bool m_bAnnounced = false;
 
  private:
   CTWImageStream& m_stream;
