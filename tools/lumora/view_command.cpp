@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "lumora/framework/image_stream.h"
-#include "lumora/framework/stream_callback.h"
 #include "platform/desktop/gtk_session.h"
 #include "platform/desktop/paced_feed.h"
 #include "platform/desktop/wnd_surface_window.h"
@@ -13,11 +12,11 @@
 #include "tools/lumora/image_type.h"
 #include "tools/lumora/input_file.h"
 #include "tools/lumora/option_parser.h"
+#include "tools/lumora/stream_window.h"
 
 namespace {
 
 constexpr long kDefaultRate = 8192;
-constexpr UINT kImageCreated = WM_USER + 1;
 constexpr int kPlaceholderWidth = 240, kPlaceholderHeight = 80;
 
 const char kUsage[] =
@@ -29,63 +28,6 @@ const char kUsage[] =
 int Fail(const std::string& file, const std::string& reason, int status) {
   std::fprintf(stderr, "lumora view: %s: %s\n", file.c_str(), reason.c_str());
   return status;
-}
-
-// The window the stream paints into; it takes the image's size when the image is announced.
-class CViewWindow : public CWnd {
- public:
-  explicit CViewWindow(CTWImageStream& stream) : m_stream(stream) {}
-
-  void Clear() {
-    CDC* dc = GetDC();
-    if (!dc) return;
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, RGB(255, 255, 255));
-    ReleaseDC(dc);
-  }
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kImageCreated) return CWnd::WindowProc(message, wParam, lParam);
-    int size[2];
-    if (m_stream.GetImageSize(size) && size[0] > 0 && size[1] > 0) {
-      SetClientSize(size[0], size[1]);
-      Clear();
-    }
-    return 0;
-  }
-
- private:
-  CTWImageStream& m_stream;
-};
-
-// Notes the end of the image, which the stream does not tell its caller, and passes every report
-// on.
-class CCompletionWatch : public TWImageCallback {
- public:
-  void OnHeader(CTWImageDecoder* pDecoder) override { g_streamCallback.OnHeader(pDecoder); }
-  void OnProgress(CTWImageDecoder* pDecoder, int done) override {
-    if (done) m_bDone = true;
-    g_streamCallback.OnProgress(pDecoder, done);
-  }
-  bool m_bDone = false;
-};
-
-// The finished picture as a paint handler would draw it: background first, then the image.
-void Repaint(CTWImageStream& stream, CViewWindow& window) {
-  int size[2];
-  if (!stream.GetImageSize(size) || size[0] <= 0 || size[1] <= 0) return;
-  window.Clear();
-  CDC* dc = window.GetDC();
-  if (!dc) return;
-  CPalette* previous = nullptr;
-  if (stream.m_pDisplayPalette) {
-    previous = dc->SelectPalette(stream.m_pDisplayPalette, FALSE);
-    dc->RealizePalette();
-  }
-  stream.Paint(dc, stream.m_pDisplayPalette, CRect(0, 0, size[0], size[1]));
-  if (stream.m_pDisplayPalette) dc->SelectPalette(previous, FALSE);
-  window.ReleaseDC(dc);
 }
 
 std::string BaseName(const std::string& path) {
@@ -122,7 +64,7 @@ int RunViewCommand(int argc, char** argv) {
   SetScreenFormat(display.c_str());
 
   CTWImageStream stream;
-  CViewWindow window(stream);
+  CStreamWindow window(stream, RGB(255, 255, 255));
   if (!window.CreateOffscreen(kPlaceholderWidth, kPlaceholderHeight))
     return Fail(path, "cannot create the window", 1);
   window.Clear();
@@ -131,20 +73,9 @@ int RunViewCommand(int argc, char** argv) {
   if (!view.Show(&window, (title + " (decoding)").c_str()))
     return Fail(path, "cannot open a window", 1);
 
-  std::string typeName = options.Value("--type");
-  int result;
-  long number = 0;
-  if (typeName.empty()) {
-    int type = SniffImageType(data.data(), data.size(), path.c_str());
-    typeName = ImageTypeName(type);
-    result = stream.BeginDecompress(type, &window, kImageCreated, 1);
-  } else if (ParsePositive(typeName, 1000, number)) {
-    result = stream.BeginDecompress(static_cast<int>(number), &window, kImageCreated, 1);
-  } else {
-    CString mimeType(typeName.c_str());
-    result = stream.BeginDecompress(&mimeType, &window, kImageCreated, 1);
-  }
-  if (result != TW_STREAM_MORE) return Fail(path, "not an image of a type Lumora decodes", 1);
+  std::string typeName;
+  int result = BeginStreamByType(stream, window, 1, options.Value("--type"), data, path, typeName);
+  if (result != TW_STREAM_MORE) return Fail(path, StreamBeginFailure(result), 1);
   CCompletionWatch watch;
   stream.m_pDecoder->SetCallback(&watch);
 
@@ -164,7 +95,7 @@ int RunViewCommand(int argc, char** argv) {
   bool failed = streamResult == TW_STREAM_ERROR;
   failed = stream.EndDecompress() == TW_STREAM_ERROR || failed;
   bool complete = !failed && (watch.m_bDone || streamResult == TW_STREAM_COMPLETE);
-  Repaint(stream, window);
+  window.Repaint();
   int size[2];
   stream.GetImageSize(size);
   const char* state = failed ? "corrupt" : complete ? "complete" : "incomplete";
