@@ -7,6 +7,7 @@
 #include "lumora/display/pixel_writers.h"
 #include "lumora/framework/image_decoder.h"
 #include "platform/gdi/cdc.h"
+#include "platform/gdi/cselected_palette.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -228,11 +229,7 @@ void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
   if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
   CDC memDC;
   memDC.CreateCompatibleDC(pDC);
-  CPalette* pOldPalette = nullptr;
-  if (pPalette) {
-    pOldPalette = memDC.SelectPalette(pPalette, FALSE);
-    memDC.RealizePalette();
-  }
+  CSelectedPalette selected(&memDC, pPalette);
   CBitmap* pOld = memDC.SelectObject(m_pImageBitmap);
   const int width = m_rect.Width(), height = m_rect.Height();
   if (m_transparentIndex == -1) {
@@ -246,5 +243,4 @@ void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
                     SRCAND);
   }
   memDC.SelectObject(pOld);
-  if (pOldPalette) memDC.SelectPalette(pOldPalette, FALSE);
 }

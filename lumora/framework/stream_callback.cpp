@@ -3,32 +3,7 @@
 #include <new>
 
 #include "lumora/framework/image_stream.h"
-
-namespace {
-
-// Selects and realises `pPalette` in `dc`, when there is one, and puts the previous palette back
-// at the end of the scope, before the caller releases the DC.
-class CSelectedPalette {
- public:
-  CSelectedPalette(CDC* dc, CPalette* pPalette) : m_pDC(dc) {
-    if (!pPalette) return;
-    m_pPrevious = dc->SelectPalette(pPalette, FALSE);
-    dc->RealizePalette();
-    m_bSelected = true;
-  }
-  ~CSelectedPalette() {
-    if (m_bSelected) m_pDC->SelectPalette(m_pPrevious, FALSE);
-  }
-  CSelectedPalette(const CSelectedPalette&) = delete;
-  CSelectedPalette& operator=(const CSelectedPalette&) = delete;
-
- private:
-  CDC* m_pDC;
-  CPalette* m_pPrevious = nullptr;
-  bool m_bSelected = false;
-};
-
-}  // namespace
+#include "platform/gdi/cselected_palette.h"
 
 CTWStreamCallback g_streamCallback;
 

@@ -1,6 +1,7 @@
 #include "tools/lumora/stream_window.h"
 
 #include "lumora/framework/stream_callback.h"
+#include "platform/gdi/cselected_palette.h"
 #include "tools/lumora/image_type.h"
 #include "tools/lumora/option_parser.h"
 
@@ -19,14 +20,10 @@ void CStreamWindow::Repaint() {
   Clear();
   CDC* dc = GetDC();
   if (!dc) return;
-  CPalette* palette = m_stream.m_pDisplayPalette;
-  CPalette* previous = nullptr;
-  if (palette) {
-    previous = dc->SelectPalette(palette, FALSE);
-    dc->RealizePalette();
+  {
+    CSelectedPalette selected(dc, m_stream.m_pDisplayPalette);
+    m_stream.Paint(dc, m_stream.m_pDisplayPalette, CRect(0, 0, size[0], size[1]));
   }
-  m_stream.Paint(dc, palette, CRect(0, 0, size[0], size[1]));
-  if (palette) dc->SelectPalette(previous, FALSE);
   ReleaseDC(dc);
 }
 
