@@ -302,6 +302,30 @@ TEST_F(UbxRunTest, OlderWindowsRunsTheRegisteredProgramWithThePathOnly) {
   ExpectMessage(run.log[1], "Operation Failed", kAppName);
 }
 
+// A registry written by hand, as docs/registry.md shows it: no block for the type key itself.
+TEST_F(UbxRunTest, HandWrittenRegistryOpensOnEveryVersionAndGivesTheIcon) {
+  const std::string registry =
+      "[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n\n"
+      "[HKEY_CLASSES_ROOT\\txtfile\\DefaultIcon]\n@=\"package-x-generic\"\n\n"
+      "[HKEY_CLASSES_ROOT\\txtfile\\shell\\open\\command]\n@=\"" +
+      m_box.Recorder() + " %1\"\n";
+  std::ofstream(m_box.Path("registry")) << registry;
+  std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "the notes");
+  for (const char* version : {"3.51", "4.0"}) {
+    unlink(m_box.RecordPath().c_str());
+    m_box.SetEnv(std::string("TARNWICK_WINDOWS_VERSION=") + version);
+    UbxRunResult run = m_box.Run({archive}, {"button 1002"});
+    ASSERT_EQ(run.exitStatus, 0) << version << Describe(run);
+    ASSERT_EQ(run.log.size(), 1u) << version << Describe(run);
+    EXPECT_EQ(Field(run.log[0], "icon"), "package-x-generic") << version;
+    auto record = ReadRecord(m_box.RecordPath());
+    EXPECT_EQ(record["arg0"], m_box.Recorder()) << version << Describe(run);
+    EXPECT_EQ(record["content"], "the notes") << version;
+    EXPECT_FALSE(FileExists(record["arg1"])) << version;
+  }
+  EXPECT_EQ(ReadTextFile(m_box.Path("registry")), registry);  // read, never rewritten
+}
+
 TEST_F(UbxRunTest, IconsComeFromTheFileType) {
   struct IconCase {
     const char* inner;
