@@ -195,7 +195,7 @@ TEST_F(UbxRunTest, WithoutAnAssociationTheDesktopsDefaultApplicationOpensAndIsWa
   EXPECT_TRUE(m_box.PrivateFiles().empty());
 }
 
-TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
+TEST_F(UbxRunTest, ExecutablesAskFirstAndNoDeletesTheFile) {
   m_box.Associate(".EXE", m_box.Recorder() + " %1");
   m_box.Associate(".sh", m_box.Recorder() + " %1");
   m_box.Associate(".desktop", m_box.Recorder() + " %1");
@@ -207,10 +207,7 @@ TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
     ASSERT_EQ(run.log.size(), 2u) << name << Describe(run);
     ExpectMessage(run.log[1], "This file is an executable program. Do you wish to proceed?",
                   kAppName, "question", "yesno");
-    std::vector<std::string> left = m_box.PrivateFiles();
-    ASSERT_EQ(left.size(), 1u) << name;
-    EXPECT_EQ(left[0].substr(left[0].rfind('/') + 1), name);
-    unlink(left[0].c_str());
+    EXPECT_TRUE(m_box.PrivateFiles().empty()) << name;
   }
   EXPECT_FALSE(FileExists(m_box.RecordPath()));
 
@@ -220,6 +217,46 @@ TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
   EXPECT_EQ(run.exitStatus, 0) << Describe(run);
   EXPECT_TRUE(FileExists(m_box.RecordPath())) << Describe(run);
   EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+// Whenever Open starts no program, nothing can be opening the unpacked file: it is deleted at once,
+// and the module's private folder with it.
+TEST_F(UbxRunTest, WhenNoProgramStartsTheUnpackedFileIsGoneAtOnce) {
+  struct NoLaunchCase {
+    const char* what;
+    const char* version;
+    std::string command;  // registered for .txt and .sh; empty: nothing registered
+    std::string inner;
+    std::vector<std::string> answers;
+  };
+  const NoLaunchCase cases[] = {
+      {"a program that cannot start",
+       "4.0",
+       m_box.Path("no-such-viewer") + " %1",
+       "notes.txt",
+       {"button 1002", "ok"}},
+      {"nothing registered on the older way", "3.51", "", "notes.txt", {"button 1002", "ok"}},
+      {"a registered program cut at its blank",
+       "3.51",
+       m_box.Path("my viewer") + " %1",
+       "notes.txt",
+       {"button 1002", "ok"}},
+      {"an executable declined", "4.0", m_box.Recorder() + " %1", "tool.sh", {"button 1002", "no"}},
+  };
+  for (const NoLaunchCase& c : cases) {
+    RunCommand("rm -rf " + ShellQuote(m_box.Path("registry")) + " " + ShellQuote(m_box.TempDir()) +
+               "/*");
+    for (const char* extension : {".txt", ".sh"})
+      if (!c.command.empty()) m_box.Associate(extension, c.command);
+    m_box.SetEnv(std::string("TARNWICK_WINDOWS_VERSION=") + c.version);
+    std::string archive = m_box.MakeArchive("a.zip", "", c.inner, "secret text");
+    UbxRunResult run = m_box.Run({archive}, c.answers);
+    EXPECT_EQ(run.exitStatus, 0) << c.what << Describe(run);
+    ASSERT_EQ(run.log.size(), c.answers.size()) << c.what << Describe(run);
+    EXPECT_EQ(Field(run.log.back(), "answer"), c.answers.back()) << c.what;
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(m_box.TempDir())).output, "") << c.what;
+  }
+  EXPECT_FALSE(FileExists(m_box.RecordPath()));
 }
 
 TEST_F(UbxRunTest, FailuresShowTheirMessages) {
