@@ -2,9 +2,12 @@
 // never gives, a test module), the scripted UI backend and a sandboxed registry and configuration.
 #include "tests/ubx/ubx_run.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -134,6 +137,59 @@ TEST_F(UbxRunTest, ExtractWritesWhereTheUserSaysAfterACancelledSaveToo) {
   EXPECT_EQ(Field(run.log[4], "secret"), "true");
   EXPECT_EQ(ReadTextFile(target), "figures");
   EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+// The hidden partial file in `folder` once it holds at least `bytes`, or "" after 30 seconds.
+std::string WaitForPartialFile(const std::string& folder, off_t bytes) {
+  for (int tries = 0; tries < 30000; ++tries) {
+    if (DIR* dir = opendir(folder.c_str())) {
+      std::string found;
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info {};
+        if (name[0] == '.' && name.size() > 5 && name.substr(name.size() - 5) == ".part" &&
+            stat((folder + "/" + name).c_str(), &info) == 0 && info.st_size >= bytes)
+          found = folder + "/" + name;
+      }
+      closedir(dir);
+      if (!found.empty()) return found;
+    }
+    usleep(1000);
+  }
+  return "";
+}
+
+// A logout, a kill or Ctrl+C while Extract writes: the process ends by that signal, its partial
+// file is gone, and the destination is the old file or absent.
+TEST_F(UbxRunTest, ExtractEndedBySignalLeavesNoPartialFile) {
+  // Half a gibibyte of zeros from a small archive: seconds of writing, ended after the first MiB.
+  std::string archive = m_box.MakeZerosArchive("big.zip", "big.bin", 512ull << 20);
+  std::string target = m_box.Path("out/big.bin");
+  struct SignalCase {
+    int signal;
+    bool bOldFile;
+  };
+  for (SignalCase c : {SignalCase{SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}}) {
+    unlink(target.c_str());
+    std::vector<std::string> answers = {"button 1001", "file " + target};
+    if (c.bOldFile) {
+      std::ofstream(target) << "old";
+      answers.push_back("yes");  // replace it
+    }
+    pid_t ubx = m_box.Start({archive}, answers);
+    std::string partial = WaitForPartialFile(m_box.Path("out"), 1 << 20);
+    EXPECT_FALSE(partial.empty()) << c.signal;
+    kill(ubx, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(ubx, &status, 0), ubx);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << " " << status;
+    EXPECT_FALSE(FileExists(partial)) << c.signal;
+    CommandResult left = RunCommand("ls -A " + ShellQuote(m_box.Path("out")));
+    EXPECT_EQ(left.output, c.bOldFile ? "big.bin\n" : "") << c.signal;
+    if (c.bOldFile) {
+      EXPECT_EQ(ReadTextFile(target), "old");
+    }
+  }
 }
 
 TEST_F(UbxRunTest, ExitEscapeAndCloseEndWithoutWritingOrLaunching) {
