@@ -192,6 +192,25 @@ TEST_F(UbxRunTest, ExtractEndedBySignalLeavesNoPartialFile) {
   }
 }
 
+// A file system that cannot take the file (here: a margin above any free space) gets nothing.
+TEST_F(UbxRunTest, WithoutFreeSpaceNothingIsUnpacked) {
+  std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "the notes");
+  std::string target = m_box.Path("out/notes.txt");
+  std::ofstream(target) << "old";
+  m_box.Associate(".txt", m_box.Recorder() + " %1");
+  m_box.SetEnv("TWCRYPN_FREE_SPACE_MARGIN=" + std::to_string(1ull << 62));
+  UbxRunResult run = m_box.Run({archive}, {"button 1001", "file " + target, "yes", "ok"});
+  ASSERT_EQ(run.log.size(), 4u) << Describe(run);
+  ExpectMessage(run.log[3], "Operation Failed", "");
+  EXPECT_EQ(ReadTextFile(target), "old");
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(m_box.Path("out"))).output, "notes.txt\n");
+  run = m_box.Run({archive}, {"button 1002", "ok"});
+  ASSERT_EQ(run.log.size(), 2u) << Describe(run);
+  ExpectMessage(run.log[1], "Decryption Failed", kAppName);
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(m_box.TempDir())).output, "");
+  EXPECT_FALSE(FileExists(m_box.RecordPath()));
+}
+
 TEST_F(UbxRunTest, ExitEscapeAndCloseEndWithoutWritingOrLaunching) {
   std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "hello");
   m_box.Associate(".txt", m_box.Recorder() + " %1");
