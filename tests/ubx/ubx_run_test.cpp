@@ -469,6 +469,21 @@ TEST_F(UbxRunTest, IconsComeFromTheFileType) {
   EXPECT_EQ(left.output, "");
 }
 
+// A machine without any icon theme: no icon, and nothing from GTK on standard error.
+TEST_F(UbxRunTest, WithoutAnIconThemeTheDialogHasNoIconAndNothingIsPrinted) {
+  mkdir(m_box.Path("no-themes").c_str(), 0700);
+  m_box.SetEnv("XDG_DATA_DIRS=" + m_box.Path("no-themes"));
+  m_box.Associate(".txt", m_box.Recorder() + " %1");  // the program's icon is looked up too
+  for (const char* inner : {"notes.txt", "Report.pdf", "README"}) {
+    std::string archive = m_box.MakeArchive("icons.zip", "", inner, "x");
+    UbxRunResult run = m_box.Run({archive}, {"button 2"});
+    EXPECT_EQ(run.exitStatus, 0) << inner << Describe(run);
+    EXPECT_EQ(run.errors, "") << inner;
+    ASSERT_EQ(run.log.size(), 1u) << inner << Describe(run);
+    EXPECT_EQ(Field(run.log[0], "icon"), "null") << inner;
+  }
+}
+
 // The test module answers what it is told, and records what it is given back.
 class UbxTestModuleRunTest : public UbxRunTest {
  protected:
