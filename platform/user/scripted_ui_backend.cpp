@@ -1,7 +1,5 @@
 #include "platform/user/scripted_ui_backend.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -186,13 +184,7 @@ int CScriptedUiBackend::ShowFileDialog(const UI_FILE_DIALOG& dialog, CString& pa
     Log(shown.Text("answer", Describe(answer->verb, answer->argument).c_str()).Line());
     if (cancel) return IDCANCEL;
     std::string chosen = AbsolutePath(answer->argument);
-    struct stat info {};
-    if (!dialog.bOpen && (dialog.flags & OFN_OVERWRITEPROMPT) && stat(chosen.c_str(), &info) == 0) {
-      std::string question = chosen + " already exists.\nDo you want to replace it?";
-      UI_MESSAGE_BOX box{dialog.hOwner, question.c_str(), dialog.title,
-                         MB_YESNO | MB_ICONEXCLAMATION};
-      if (ShowMessageBox(box) != IDYES) continue;
-    }
+    if (!ConfirmFileReplace(*this, dialog, chosen.c_str())) continue;
     path = chosen.c_str();
     return IDOK;
   }
