@@ -62,13 +62,16 @@ bool CSafeFileWriter::Begin(const std::string& destination, unsigned mode, bool 
 }
 
 bool CSafeFileWriter::HasRoomFor(uint64_t size) const {
+  if (m_fd < 0) return false;
   struct statvfs space {};
-  if (m_fd < 0 || fstatvfs(m_fd, &space) != 0) return false;
+  // A file system that tells nothing of its size (some FUSE and network ones) is not refused: the
+  // write itself then finds out.
+  if (fstatvfs(m_fd, &space) != 0 || space.f_blocks == 0) return true;
   uint64_t margin = kFreeSpaceMargin;
   if (const char* set = getenv("TWCRYPN_FREE_SPACE_MARGIN")) margin = strtoull(set, nullptr, 10);
   // What an unprivileged writer may use: the blocks kept for root are not ours to fill.
   uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
-  return available >= margin && size <= available - margin;
+  return size == 0 || (available >= margin && size <= available - margin);
 }
 
 bool CSafeFileWriter::Write(const void* data, size_t size) {

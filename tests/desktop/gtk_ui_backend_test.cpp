@@ -244,6 +244,12 @@ TEST_F(GtkUiBackendTest, PasswordPromptTakesTypedText) {
       FindShootAndPress("Encrypted Attachment", ArtefactDir() + "/password-cancel.png", "Escape"));
   EXPECT_EQ(m_backend.PromptForText(prompt, buffer, sizeof buffer), IDCANCEL);
   EXPECT_EQ(cancel.Finish(), 0);
+  // Both prompts logged; the typed secret is not.
+  std::string shown =
+      "{\"kind\":\"prompt\",\"caption\":\"Encrypted Attachment\",\"text\":\"Password for "
+      "Report.pdf:\",\"secret\":true,\"answer\":";
+  EXPECT_EQ(ReadTextFile(m_log), shown + "\"text\",\"backend\":\"gtk\"}\n" + shown +
+                                     "\"cancel\",\"backend\":\"gtk\"}\n");
 }
 
 TEST_F(GtkUiBackendTest, SaveChooserStartsWithTheNameAndFolder) {
