@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/kernel/atomic_file.h"
+#include "platform/kernel/handle_registry.h"
 
 // The file, one block per key in the manner of a .reg export:
 //   [HKEY_CLASSES_ROOT\ubxfile\shell\open\command]
@@ -49,25 +48,13 @@ const char* RootName(HKEY key) {
   return nullptr;
 }
 
-std::mutex& HandlesLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::unordered_set<OpenKey*>& Handles() {
-  static std::unordered_set<OpenKey*> handles;
-  return handles;
-}
-
 bool PathOf(HKEY key, std::string* path) {
   if (const char* root = RootName(key)) {
     *path = root;
     return true;
   }
-  std::lock_guard<std::mutex> guard(HandlesLock());
-  auto found = Handles().find(reinterpret_cast<OpenKey*>(key));
-  if (found == Handles().end()) return false;
-  *path = (*found)->path;
+  if (!CHandleRegistry::Shared().IsLive(key, HandleKind::kRegistryKey)) return false;
+  *path = reinterpret_cast<OpenKey*>(key)->path;
   return true;
 }
 
@@ -330,8 +317,10 @@ LONG Update(const std::function<bool(Registry&)>& change) {
 LONG MakeHandle(const std::string& path, PHKEY result) {
   auto* open = new (std::nothrow) OpenKey{path};
   if (!open) return ERROR_NOT_ENOUGH_MEMORY;
-  std::lock_guard<std::mutex> guard(HandlesLock());
-  Handles().insert(open);
+  if (!CHandleRegistry::Shared().Register(open, HandleKind::kRegistryKey)) {
+    delete open;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   *result = reinterpret_cast<HKEY>(open);
   return ERROR_SUCCESS;
 }
@@ -408,12 +397,9 @@ LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result) {
 
 LONG RegCloseKey(HKEY key) {
   if (RootName(key)) return ERROR_SUCCESS;
-  OpenKey* open = reinterpret_cast<OpenKey*>(key);
-  {
-    std::lock_guard<std::mutex> guard(HandlesLock());
-    if (Handles().erase(open) == 0) return ERROR_INVALID_HANDLE;
-  }
-  delete open;
+  if (!CHandleRegistry::Shared().Unregister(key, HandleKind::kRegistryKey))
+    return ERROR_INVALID_HANDLE;
+  delete reinterpret_cast<OpenKey*>(key);
   return ERROR_SUCCESS;
 }
 
