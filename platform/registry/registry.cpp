@@ -11,6 +11,7 @@
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/handle_registry.h"
+#include "platform/quoted_text.h"
 
 // The file, one block per key in the manner of a .reg export:
 //   [HKEY_CLASSES_ROOT\ubxfile\shell\open\command]
@@ -81,37 +82,7 @@ bool JoinPath(const std::string& base, LPCSTR subKey, std::string* path) {
   return true;
 }
 
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Quote(const std::string& text) { return QuoteText(text, QuoteStyle::kRegistry); }
 
 // Reads a quoted text at `at`; advances past it.
 bool Unquote(const std::string& line, size_t& at, std::string* text) {
