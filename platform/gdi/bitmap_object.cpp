@@ -8,29 +8,11 @@
 
 #include "platform/gdi/device_context.h"
 
-namespace {
-
-// Lives for the whole process; made and registered on first use.
-HBITMAP__* MakeStockMono() {
-  static BYTE bits[2] = {0xFF, 0xFF};
-  static HBITMAP__ b{};
-  b.type = OBJ_BITMAP;
-  b.stock = true;
-  b.format = PixelFormat::Mono1;
-  b.width = 1;
-  b.height = 1;
-  b.planeBytes = 2;
-  b.rowBytes = 2;
-  b.size = 2;
-  b.bits = bits;
-  return &b;
-}
-
-}  // namespace
-
 HBITMAP StockMonoBitmap() {
-  static HBITMAP__* stock = MakeStockMono();
-  return static_cast<HBITMAP>(RegisterStockObject(stock));
+  // Lives for the whole process; registered on first use.
+  static BYTE s_bits[2] = {0xFF, 0xFF};
+  static HBITMAP__ s_stock{{OBJ_BITMAP, true}, PixelFormat::Mono1, 1, 1, 2, 2, 2, s_bits};
+  return static_cast<HBITMAP>(RegisterStockObject(&s_stock));
 }
 
 HBITMAP NewBitmap(PixelFormat format, long long width, long long height) {

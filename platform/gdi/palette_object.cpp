@@ -12,15 +12,11 @@ namespace {
 // Lives for the whole process: the twenty static colours of the system palette.
 HPALETTE__* MakeDefaultPalette() {
   static PALETTEENTRY entries[20];
-  static HPALETTE__ p{};
+  static HPALETTE__ p{{OBJ_PAL, true}, 20, entries};
   for (int i = 0; i < 10; ++i) {
     entries[i] = g_systemPalette256[i];
     entries[10 + i] = g_systemPalette256[246 + i];
   }
-  p.type = OBJ_PAL;
-  p.stock = true;
-  p.count = 20;
-  p.entries = entries;
   return &p;
 }
 

@@ -38,22 +38,20 @@ bool FormatFromPlanesBits(UINT planes, UINT bitsPixel, PixelFormat* pFormat) {
 }
 
 PixelFormat ScreenPixelFormat() {
-  switch (GetScreenFormat()) {
-    case ScreenFormat::Bits24:
-      return PixelFormat::Rgb24;
-    case ScreenFormat::Rgb565:
-      return PixelFormat::Rgb565;
-    case ScreenFormat::Rgb555:
-      return PixelFormat::Rgb555;
-    case ScreenFormat::Bits8:
-      return PixelFormat::Index8;
-    case ScreenFormat::Bits4:
-      return PixelFormat::Packed4;
-    case ScreenFormat::Bits4Planar:
-      return PixelFormat::Planar4;
-    case ScreenFormat::Bits32:
-      break;
-  }
+  static const struct {
+    ScreenFormat screen;
+    PixelFormat pixels;
+  } kFormats[] = {
+      {ScreenFormat::Bits24, PixelFormat::Rgb24},
+      {ScreenFormat::Rgb565, PixelFormat::Rgb565},
+      {ScreenFormat::Rgb555, PixelFormat::Rgb555},
+      {ScreenFormat::Bits8, PixelFormat::Index8},
+      {ScreenFormat::Bits4, PixelFormat::Packed4},
+      {ScreenFormat::Bits4Planar, PixelFormat::Planar4},
+  };
+  ScreenFormat screen = GetScreenFormat();
+  for (const auto& format : kFormats)
+    if (format.screen == screen) return format.pixels;
   return PixelFormat::Rgb32;
 }
 
