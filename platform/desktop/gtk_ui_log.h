@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/quoted_text.h"  // JsonText for the log lines
 #include "platform/user/ui_log_entry.h"
 
 bool IsGtkUiLogged();
@@ -13,4 +14,3 @@ void AppendGtkUiLog(const std::string& line);
 // Adds the answer, in the UI script's words, and marks the entry as GTK's; what GTK read back may
 // follow.
 CUiLogEntry& WithGtkAnswer(CUiLogEntry& shown, const std::string& answer);
-std::string JsonText(const char* text);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/kernel/atomic_file.h"
+#include "platform/quoted_text.h"
 #include "platform/user/ui_log_entry.h"
 
 namespace {
@@ -147,10 +148,10 @@ void CScriptedUiBackend::Log(const std::string& entry) {
 
 void CScriptedUiBackend::Unexpected(const std::string& entry, const char* why,
                                     const Answer* answer) {
-  std::string logged = entry.substr(0, entry.size() - 1) + ",\"answer\":" +
-                       (answer ? UiJsonString(Describe(answer->verb, answer->argument).c_str())
-                               : std::string("null")) +
-                       ",\"unexpected\":true}";
+  std::string logged =
+      entry.substr(0, entry.size() - 1) + ",\"answer\":" +
+      (answer ? JsonText(Describe(answer->verb, answer->argument).c_str()) : std::string("null")) +
+      ",\"unexpected\":true}";
   Log(logged);
   std::string where;
   if (answer) {

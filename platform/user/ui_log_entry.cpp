@@ -3,8 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-
+#include "platform/quoted_text.h"
 #include "platform/user/ui_dialog.h"
 #include "platform/user/window_styles.h"
 
@@ -43,49 +42,6 @@ const char* IconName(UINT style) {
 }
 
 }  // namespace
-
-std::string UiJsonString(const char* text) {
-  std::string out = "\"";
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
-  while (*p) {
-    unsigned char c = *p;
-    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0;
-    for (int i = 1; valid && i < length; ++i) valid = (p[i] >> 6) == 2;
-    if (valid && length > 1) {
-      out.append(reinterpret_cast<const char*>(p), length);
-      p += length;
-      continue;
-    }
-    char escaped[8];
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c >= 0x7f) {
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++p;
-  }
-  return out + "\"";
-}
 
 CUiLogEntry CUiLogEntry::ForMessageBox(const UI_MESSAGE_BOX& box) {
   CUiLogEntry entry;
@@ -138,7 +94,7 @@ CUiLogEntry CUiLogEntry::ForTextPrompt(const UI_TEXT_PROMPT& prompt) {
 }
 
 CUiLogEntry& CUiLogEntry::Text(const char* key, const char* value) {
-  return Json(key, value ? UiJsonString(value) : std::string("null"));
+  return Json(key, value ? JsonText(value) : std::string("null"));
 }
 
 CUiLogEntry& CUiLogEntry::Number(const char* key, long long value) {
@@ -157,7 +113,7 @@ CUiLogEntry& CUiLogEntry::Json(const char* key, const std::string& json) {
 
 void CUiLogEntry::Key(const char* key) {
   m_strText += m_strText.size() > 1 ? "," : "";
-  m_strText += UiJsonString(key) + ":";
+  m_strText += JsonText(key) + ":";
 }
 
 const char* UiButtonAnswer(int button) {

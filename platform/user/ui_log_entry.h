@@ -36,5 +36,3 @@ std::string UiTextAnswer(const UI_TEXT_PROMPT& prompt, bool bCancelled, const ch
 // Appends `line` and a line break to the log at `path` in one write, so that lines of several
 // processes never interleave; nothing without a path.
 void AppendUiLogLine(const std::string& path, const std::string& line);
-// `text` as a JSON string; bytes that are not UTF-8 are written as \u00XX.
-std::string UiJsonString(const char* text);
