@@ -2,20 +2,21 @@
 
 #include <algorithm>
 
-void CDecodeWatch::NoteHeight(int height) {
-  m_height = std::clamp(height, 0, kTWMaxImageDimension);
+void CDecodeWatch::NoteSize(const CTWImageDecoder& decoder) {
+  m_width = decoder.m_width;
+  m_height = std::clamp(decoder.m_height, 0, kTWMaxImageDimension);
   if (static_cast<int>(m_rowSeen.size()) < m_height) m_rowSeen.resize(m_height, false);
 }
 
 void CDecodeWatch::OnHeader(CTWImageDecoder* pDecoder) {
   m_bHeader = true;
-  NoteHeight(pDecoder->m_height);
+  NoteSize(*pDecoder);
   if (m_pNext) m_pNext->OnHeader(pDecoder);
 }
 
 void CDecodeWatch::OnProgress(CTWImageDecoder* pDecoder, int done) {
   // A height given after the header (a JPEG's DNL segment) counts from then on.
-  NoteHeight(pDecoder->m_height);
+  NoteSize(*pDecoder);
   if (done) {
     m_bDone = true;
   } else {
@@ -32,4 +33,8 @@ void CDecodeWatch::OnProgress(CTWImageDecoder* pDecoder, int done) {
 std::string CDecodeWatch::RowsNote() const {
   return std::to_string(std::min(m_rowsReported, m_height)) + " of " + std::to_string(m_height) +
          " rows";
+}
+
+std::string CDecodeWatch::SizeText() const {
+  return std::to_string(m_width) + "x" + std::to_string(m_height);
 }

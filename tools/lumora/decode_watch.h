@@ -18,19 +18,23 @@ class CDecodeWatch : public TWImageCallback {
 
   bool SawHeader() const { return m_bHeader; }
   bool SawDone() const { return m_bDone; }
-  // The image's height as the decoder last gave it, and how many of its rows were reported.
+  // The image's size as the decoder last gave it, and how many of its rows were reported.
+  int Width() const { return m_width; }
   int Height() const { return m_height; }
   int RowsReported() const { return m_rowsReported; }
   bool AllRowsReported() const { return m_rowsReported >= m_height; }
+  // "WxH".
+  std::string SizeText() const;
   // "R of H rows", for a message about an image that ended early.
   std::string RowsNote() const;
 
  private:
-  void NoteHeight(int height);
+  void NoteSize(const CTWImageDecoder& decoder);
 
   TWImageCallback* m_pNext;
   bool m_bHeader = false;
   bool m_bDone = false;
+  int m_width = 0;
   int m_height = 0;
   int m_rowsReported = 0;
   std::vector<bool> m_rowSeen;  // rows reported as rows of their own, not only by repetition

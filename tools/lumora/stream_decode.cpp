@@ -92,7 +92,7 @@ bool CStreamDecode::HasPicture() {
 }
 
 int CStreamDecode::Verdict(std::string& reason) {
-  std::string size = std::to_string(Width()) + "x" + std::to_string(Height());
+  std::string size = m_watch.SizeText();
   bool ended = m_watch.SawDone() || m_result == TW_STREAM_COMPLETE;
   if (m_watch.SawHeader() && !m_bFailed && (Width() <= 0 || Height() <= 0)) {
     reason = "the image has no size: " + size;

@@ -25,6 +25,9 @@ int TraceExitStatus(const CDecodeOutcome& outcome, const CDecodeWatch& watch, st
     reason = "corrupt or unsupported data";
   } else if (status == 3) {
     reason = "data ended before the image was complete";
+  } else if (watch.SawHeader() && (watch.Width() <= 0 || watch.Height() <= 0)) {
+    reason = "the image has no size: " + watch.SizeText();
+    status = 1;
   } else if (watch.SawHeader() && !watch.AllRowsReported()) {
     reason = "data ended before the image was complete: " + watch.RowsNote();
     status = 3;

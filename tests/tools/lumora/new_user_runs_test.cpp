@@ -75,15 +75,24 @@ std::vector<BYTE> TallBmp() {
   return bmp;
 }
 
-// A baseline JPEG whose frame claims 65535 x 65535.
-std::vector<BYTE> HugeJpeg() {
+// An 8 x 8 baseline JPEG whose frame claims `height` lines and `width` columns instead.
+std::vector<BYTE> JpegClaiming(int width, int height) {
   std::vector<BYTE> jpeg = ReadBytes(SourcePath("tests/data/jpeg/size8x8_444.jpg"));
   for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      std::fill(jpeg.begin() + i + 5, jpeg.begin() + i + 9, 0xFF);
+      const BYTE size[4] = {BYTE(height >> 8), BYTE(height), BYTE(width >> 8), BYTE(width)};
+      std::copy(size, size + 4, jpeg.begin() + i + 5);
       break;
     }
   }
+  return jpeg;
+}
+
+// The first tenth of a photo, then the end-of-image marker.
+std::vector<BYTE> JpegEndingEarly() {
+  std::vector<BYTE> jpeg = ReadBytes(SourcePath("samples/photo-420.jpg"));
+  jpeg.resize(jpeg.size() / 10);
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
   return jpeg;
 }
 
@@ -104,7 +113,9 @@ class NewUserRuns : public ::testing::Test {
     WriteBytes(m_folder.File("random.jpg"), RandomBytes());
     WriteBytes(m_folder.File("random.bin"), RandomBytes());
     WriteBytes(m_folder.File("huge.gif"), Gif(65535, 65535, PixelPairs(1, true), true));
-    WriteBytes(m_folder.File("huge.jpg"), HugeJpeg());
+    WriteBytes(m_folder.File("huge.jpg"), JpegClaiming(65535, 65535));
+    WriteBytes(m_folder.File("no-lines.jpg"), JpegClaiming(8, 0));
+    WriteBytes(m_folder.File("eoi-early.jpg"), JpegEndingEarly());
     WriteBytes(m_folder.File("end-code-early.gif"), Gif(4, 4, PixelPairs(4, true), true));
     WriteBytes(m_folder.File("terminator-early.gif"), Gif(4, 4, PixelPairs(4, false), true));
     WriteBytes(m_folder.File("whole.gif"), Gif(4, 2, PixelPairs(4, true), true));
@@ -174,6 +185,13 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
        "data ended before the image was complete: 2 of 4 rows", true},
       {"trace of a GIF that ends early", "trace " + File("end-code-early.gif"), 3,
        "data ended before the image was complete: 2 of 4 rows", false},
+      {"JPEG end of image before the last row", "decode " + out + File("eoi-early.jpg"), 3,
+       "eoi-early.jpg: data ended before the image was complete: ", true},
+      // Refused by the tool here when the decoder reports a header of no lines, or by the decoder.
+      {"trace of a JPEG frame of no lines", "trace " + File("no-lines.jpg"), 1,
+       "no-lines.jpg: ", false},
+      {"JPEG frame of no lines", "decode " + out + File("no-lines.jpg"), 1,
+       "no-lines.jpg: ", false},
       {"GIF whole", "decode " + out + File("whole.gif"), 0, "", true},
       {"16 x 2^20 BMP that ends early", "decode " + out + File("tall.bmp"), 3,
        "tall.bmp: data ended before the image was complete: 10 of 1048576 rows", true},
