@@ -63,11 +63,7 @@ bool ParseRequest(int argc, char** argv, CDecodeRequest& request, std::string& e
   if (!options.Parse(argc, argv, error) || !options.TakeOneFile(request.path, error)) {
     return false;
   }
-  request.display = options.Value("--display", request.display);
-  if (!ParseScreenFormat(request.display.c_str(), nullptr)) {
-    error = "unknown display " + request.display;
-    return false;
-  }
+  if (!TakeDisplayOption(options, request.display, error)) return false;
   if (options.Has("--block") && !ParsePositive(options.Value("--block"), 1L << 30, request.block)) {
     error = "--block wants a whole number of bytes from 1";
     return false;

@@ -40,7 +40,7 @@ int ShowToolHelp() {
 }
 
 int UnknownCommand(const char* name) {
-  std::fprintf(stderr, "lumora: unknown command '%s' (see 'lumora help')\n", name);
+  std::fprintf(stderr, "lumora: unknown command '%s'; see 'lumora help'\n", name);
   return 2;
 }
 
@@ -57,7 +57,7 @@ int RunHelp(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("lumora: no command given (see 'lumora help')\n", stderr);
+    std::fputs("lumora: no command given; see 'lumora help'\n", stderr);
     return 2;
   }
   const char* first = argv[1];

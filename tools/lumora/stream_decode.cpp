@@ -1,8 +1,8 @@
 #include "tools/lumora/stream_decode.h"
 
 #include "lumora/framework/stream_callback.h"
+#include "platform/gdi/screen.h"
 #include "tools/lumora/image_type.h"
-#include "tools/lumora/option_parser.h"
 
 namespace {
 
@@ -38,6 +38,13 @@ const char* StreamBeginFailure(int result) {
 }
 
 }  // namespace
+
+bool TakeDisplayOption(const COptionParser& options, std::string& display, std::string& error) {
+  display = options.Value("--display", "32");
+  if (ParseScreenFormat(display.c_str(), nullptr)) return true;
+  error = "unknown display " + display + " (--display takes 32, 24, 565, 555, 8, 4 or 4planar)";
+  return false;
+}
 
 CStreamDecode::CStreamDecode(COLORREF background)
     : m_window(m_stream, background), m_watch(&g_streamCallback) {}

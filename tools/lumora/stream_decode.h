@@ -7,7 +7,11 @@
 
 #include "lumora/framework/image_stream.h"
 #include "tools/lumora/decode_watch.h"
+#include "tools/lumora/option_parser.h"
 #include "tools/lumora/stream_window.h"
+
+// The screen --display names (default 32); false with a one-line reason for an unknown one.
+bool TakeDisplayOption(const COptionParser& options, std::string& display, std::string& error);
 
 class CStreamDecode {
  public:

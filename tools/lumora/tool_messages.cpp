@@ -9,6 +9,6 @@ int ToolFailure(const char* command, const std::string& file, const std::string&
 }
 
 int ToolUsageFailure(const char* command, const std::string& reason) {
-  std::fprintf(stderr, "lumora %s: %s (see 'lumora help %s')\n", command, reason.c_str(), command);
+  std::fprintf(stderr, "lumora %s: %s; see 'lumora help %s'\n", command, reason.c_str(), command);
   return 2;
 }

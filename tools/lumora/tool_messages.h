@@ -8,5 +8,5 @@
 int ToolFailure(const char* command, const std::string& file, const std::string& reason,
                 int status);
 
-// Writes "lumora COMMAND: REASON (see 'lumora help COMMAND')" and answers 2, the usage status.
+// Writes "lumora COMMAND: REASON; see 'lumora help COMMAND'" and answers 2, the usage status.
 int ToolUsageFailure(const char* command, const std::string& reason);

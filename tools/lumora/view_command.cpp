@@ -35,11 +35,7 @@ struct CViewRequest {
 bool ParseRequest(int argc, char** argv, CViewRequest& request, std::string& error) {
   COptionParser options({"--display", "--rate", "--type"}, {});
   if (!options.Parse(argc, argv, error) || !options.TakeOneFile(request.path, error)) return false;
-  request.display = options.Value("--display", "32");
-  if (!ParseScreenFormat(request.display.c_str(), nullptr)) {
-    error = "unknown display " + request.display;
-    return false;
-  }
+  if (!TakeDisplayOption(options, request.display, error)) return false;
   std::string rateText = options.Value("--rate");
   if (rateText == "0") {
     request.rate = 0;
