@@ -109,6 +109,7 @@ std::vector<BYTE> RandomBytes() {
 class NewUserRuns : public ::testing::Test {
  protected:
   void SetUp() override {
+    WriteText(m_folder.File("empty.gif"), "");
     WriteText(m_folder.File("text.jpg"), "This is a letter, not a picture.\n");
     WriteBytes(m_folder.File("random.jpg"), RandomBytes());
     WriteBytes(m_folder.File("random.bin"), RandomBytes());
@@ -192,6 +193,8 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
        "no-lines.jpg: ", false},
       {"JPEG frame of no lines", "decode " + out + File("no-lines.jpg"), 1,
        "no-lines.jpg: ", false},
+      {"empty file", "decode " + out + File("empty.gif"), 3,
+       "empty.gif: data ended before the image's header", false},
       {"GIF whole", "decode " + out + File("whole.gif"), 0, "", true},
       {"16 x 2^20 BMP that ends early", "decode " + out + File("tall.bmp"), 3,
        "tall.bmp: data ended before the image was complete: 10 of 1048576 rows", true},
