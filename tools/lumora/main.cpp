@@ -46,7 +46,7 @@ int UnknownCommand(const char* name) {
 
 // `lumora help [COMMAND]`.
 int RunHelp(int argc, char** argv) {
-  if (argc == 0) return ShowToolHelp();
+  if (argc == 0 || std::strcmp(argv[0], "help") == 0) return ShowToolHelp();
   const CToolCommand* command = FindCommand(argv[0]);
   if (!command) return UnknownCommand(argv[0]);
   std::fputs(command->m_pszHelp, stdout);
