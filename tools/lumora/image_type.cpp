@@ -72,6 +72,7 @@ size_t SkipCText(const BYTE* data, size_t length) {
 bool Matches(const CImageSignature& signature, const BYTE* data, size_t length) {
   size_t start = signature.bText ? SkipCText(data, length) : 0;
   size_t compared = std::min(length - start, signature.length);
+  if (compared == 0) return true;  // nothing left to compare: no data is not the wrong data
   const char* text = reinterpret_cast<const char*>(data + start);
   return signature.bIgnoreCase ? strncasecmp(text, signature.bytes, compared) == 0
                                : std::memcmp(text, signature.bytes, compared) == 0;
