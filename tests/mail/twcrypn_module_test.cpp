@@ -586,8 +586,8 @@ TEST_F(TwCrypnModuleTest, FilesAboveTheSizeLimitAreRefusedBeforeWriting) {
   EXPECT_EQ(OpenUnpack(archive, &path, {}, 3 << 20), TWMPM_RESULT_SUCCESS);
 }
 
-// The free space is the file system's own figure; the margin is moved around it, a gibibyte
-// either way, so that other writers meanwhile do not change the outcome.
+// The free space is the file system's own figure; the margin is moved far to either side of it,
+// so that other writers on the machine meanwhile do not change the outcome.
 TEST_F(TwCrypnModuleTest, FilesAboveTheFreeSpaceLessTheMarginAreRefusedBeforeWriting) {
   std::string archive = Path("a.zip");
   TestZipEntry entry = FileEntry("report.txt", std::string(3 << 20, 'r'));
@@ -602,14 +602,14 @@ TEST_F(TwCrypnModuleTest, FilesAboveTheFreeSpaceLessTheMarginAreRefusedBeforeWri
   if (available < 2 * kGiB) GTEST_SKIP() << "needs 2 GiB free, has " << available;
 
   std::string path;
-  setenv("TWCRYPN_FREE_SPACE_MARGIN", std::to_string(available + kGiB).c_str(), 1);
+  setenv("TWCRYPN_FREE_SPACE_MARGIN", std::to_string(2 * available + kGiB).c_str(), 1);
   EXPECT_EQ(Extract(archive, chosen), TWCRYPN_ERR_NO_SPACE);
   EXPECT_EQ(ReadAll(chosen), BytesOf("previous"));
   EXPECT_EQ(ListTree(OutFolder()), std::vector<std::string>{"report.txt"});
   EXPECT_EQ(OpenUnpack(archive, &path), TWCRYPN_ERR_NO_SPACE);
   EXPECT_TRUE(ListTree(TempFolder()).empty());
 
-  setenv("TWCRYPN_FREE_SPACE_MARGIN", std::to_string(available - kGiB).c_str(), 1);
+  setenv("TWCRYPN_FREE_SPACE_MARGIN", std::to_string(available / 2).c_str(), 1);
   EXPECT_EQ(Extract(archive, chosen), TWMPM_RESULT_SUCCESS);
   EXPECT_TRUE(ReadAll(chosen) == entry.data);
   unsetenv("TWCRYPN_FREE_SPACE_MARGIN");
