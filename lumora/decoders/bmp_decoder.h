@@ -3,6 +3,8 @@
 #pragma once
 
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/index_expansion.h"
+#include "lumora/framework/staging_feed.h"
 #include "lumora/lumora_api.h"
 
 class LUMORA_API CTWBMP : public CTWImageDecoder {
@@ -28,9 +30,7 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
     kComplete = 7,
   };
 
-  BYTE* m_pBuffer = nullptr;
-  BYTE* m_pCursor = nullptr;
-  int m_bufferedBytes = 0;
+  CTWStagingFeed m_input;
   int m_state = kFileHeader;
   int m_paletteEntries = 0;
   int m_fileBits = 0;
@@ -46,11 +46,7 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   int StartImage(int width, int height, int fileBits, int entries, int tableEntrySize);
   int ReadColourTable(int entrySize);
   int ReadPixels();
-  void ExpandInto(BYTE* out, const BYTE* in, int count) const;
-  void Consume(int count) {
-    m_pCursor += count;
-    m_bufferedBytes -= count;
-  }
+  void Consume(int count) { m_input.Consume(count); }
   void FreeBuffers();
 
   // Where the pixel data starts by the file header, and how many file bytes came before the
@@ -62,8 +58,5 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   // File bytes that fill one row buffer, and the output bytes each file byte becomes.
   int m_rowFileBytes = 0;
   int m_bytesPerFileByte = 1;
-  bool m_bRemap = false;
-  // Per file byte, the index bytes it expands to; indices past the colour table become 0 so that
-  // no consumer reads past the table.
-  BYTE m_expand[256][8] = {};
+  CTWIndexExpansion m_expansion;
 };

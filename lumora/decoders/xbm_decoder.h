@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/staging_feed.h"
 #include "lumora/lumora_api.h"
 
 class LUMORA_API CTWXBM : public CTWImageDecoder {
@@ -24,22 +25,17 @@ class LUMORA_API CTWXBM : public CTWImageDecoder {
     kFinished = 16,
   };
 
-  BYTE* m_pBuffer = nullptr;
-  BYTE* m_pCursor = nullptr;
-  int m_bufferedBytes = 0;
+  CTWStagingFeed m_input;
   int m_parseFlags = 0;
   int m_rowPos = 0;
 
  private:
   int Parse();
   int ScanMacros();
-  int ReportHeader();
+  int StartRows();
   void FindBrace();
   void ScanValues();
   void StoreByte(BYTE value);
-  void Consume(int count) {
-    m_pCursor += count;
-    m_bufferedBytes -= count;
-  }
+  void Consume(int count) { m_input.Consume(count); }
   void FreeBuffers();
 };

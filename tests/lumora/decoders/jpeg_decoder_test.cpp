@@ -148,7 +148,7 @@ TEST(JpegDecoder, ReportsTheHeaderBandsAndEndAndKeepsBytesAfterEoi) {
   std::vector<std::string> expected = {"header 61x47 bpp 24 rows 16 stride 184 right 61", "rows 0",
                                        "rows 16", "rows 32", "done"};
   EXPECT_EQ(recorder.events, expected);
-  EXPECT_EQ(decoder.m_nBuffered, 7) << "the bytes after EOI stay unconsumed";
+  EXPECT_EQ(decoder.m_input.m_nBuffered, 7) << "the bytes after EOI stay unconsumed";
   CRect rect;
   decoder.GetUpdateRect(rect);
   EXPECT_EQ(rect, CRect(0, 0, 61, 48));
@@ -194,7 +194,7 @@ TEST(JpegDecoder, ProgressiveFileIsRefusedAtItsFrameHeader) {
   // Nothing after the SOF2 marker code was consumed.
   size_t sof2 = 0;
   while (!(file[sof2] == 0xFF && file[sof2 + 1] == 0xC2)) ++sof2;
-  EXPECT_EQ(decoder.m_nBuffered, static_cast<int>(file.size() - (sof2 + 2)));
+  EXPECT_EQ(decoder.m_input.m_nBuffered, static_cast<int>(file.size() - (sof2 + 2)));
 }
 
 // Inserts an APPn segment with `size` bytes of content after SOI.
@@ -226,7 +226,7 @@ TEST(JpegDecoder, LargeApp1IsPassedOverAcrossCalls) {
     decoder.BeginDecompress();
     EXPECT_EQ(Feed(decoder, bytes, 0, end), 3);
     EXPECT_EQ(decoder.m_nSkip, 0);
-    EXPECT_EQ(decoder.m_nBuffered, 0);
+    EXPECT_EQ(decoder.m_input.m_nBuffered, 0);
     EXPECT_EQ(Feed(decoder, bytes, end, bytes.size()), 1);
     EXPECT_EQ(recorder.events.back(), "done");
   }

@@ -187,7 +187,7 @@ TEST(XbmDecoder, WaitsUntilTheUnderscoreHasNineteenCharactersBehindIt) {
   size_t underscore = text.find("_height");
   for (size_t i = 0; i < underscore + 19; ++i) EXPECT_EQ(decoder.Decompress(&text[i], 1), 3);
   EXPECT_TRUE(recorder.events.empty());
-  EXPECT_EQ(decoder.m_bufferedBytes, 19);
+  EXPECT_EQ(decoder.m_input.m_nBuffered, 19);
   decoder.Decompress(&text[underscore + 19], 1);
   ASSERT_FALSE(recorder.events.empty());
   EXPECT_EQ(recorder.events[0], "header 8x1 stride 1 right 8");
