@@ -39,16 +39,12 @@ int StrideFor(int width, int bits) {
 
 }  // namespace
 
-CTWBMP::CTWBMP(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {
+CTWBMP::CTWBMP(TWImageCallback* pCallback, ULONG userData)
+    : CTWStagedDecoder(pCallback, userData, kBufferSize) {
   m_bitsPerPixel = 1;
 }
 
 CTWBMP::~CTWBMP() { ReleaseImageBuffers(); }
-
-void CTWBMP::FreeBuffers() {
-  ReleaseImageBuffers();
-  m_input.Release();
-}
 
 void CTWBMP::GetUpdateRect(CRect& rect) {
   m_updateRect.right = m_width;
@@ -56,7 +52,7 @@ void CTWBMP::GetUpdateRect(CRect& rect) {
 }
 
 int CTWBMP::BeginDecompress() {
-  FreeBuffers();
+  ReleaseImageBuffers();
   m_state = kFileHeader;
   m_column = 0;
   ResetImageFields(1);
@@ -69,20 +65,7 @@ int CTWBMP::BeginDecompress() {
   m_bTopDown = false;
   m_rowFileBytes = 0;
   m_bytesPerFileByte = 1;
-  return m_input.Allocate(kBufferSize) ? TW_DECODE_MORE : TW_DECODE_ERROR;
-}
-
-int CTWBMP::Decompress(const void* pData, LONG length) {
-  if (FinalStatus()) return FinalStatus();
-  if (!m_input.HasStorage()) return TW_DECODE_ERROR;
-  if (!pData || length <= 0) return TW_DECODE_MORE;
-  return Conclude(m_input.Feed(pData, length, [this] { return Parse(); }));
-}
-
-int CTWBMP::EndDecompress() {
-  FreeBuffers();
-  ConcludeAtEnd();
-  return TW_DECODE_MORE;
+  return OpenInput();
 }
 
 // One pass: each stage acts only in its state and with its whole structure buffered, so a pass can

@@ -4,18 +4,16 @@
 
 #include "lumora/framework/image_decoder.h"
 #include "lumora/framework/index_expansion.h"
-#include "lumora/framework/staging_feed.h"
+#include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
 
-class LUMORA_API CTWBMP : public CTWImageDecoder {
+class LUMORA_API CTWBMP : public CTWStagedDecoder {
  public:
   CTWBMP(TWImageCallback* pCallback, ULONG userData);
   ~CTWBMP() override;
 
   void GetUpdateRect(CRect& rect) override;
   int BeginDecompress() override;
-  int Decompress(const void* pData, LONG length) override;
-  int EndDecompress() override;
   int GetFormatFactor() override { return 50; }
 
   enum { kBufferSize = 1024 };
@@ -30,7 +28,6 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
     kComplete = 7,
   };
 
-  CTWStagingFeed m_input;
   int m_state = kFileHeader;
   int m_paletteEntries = 0;
   int m_fileBits = 0;
@@ -38,7 +35,7 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   int m_column = 0;
 
  private:
-  int Parse();
+  int Parse() override;
   int ReadFileHeader();
   int ReadHeaderSize();
   int ReadInfoHeader();
@@ -46,8 +43,6 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   int StartImage(int width, int height, int fileBits, int entries, int tableEntrySize);
   int ReadColourTable(int entrySize);
   int ReadPixels();
-  void Consume(int count) { m_input.Consume(count); }
-  void FreeBuffers();
 
   // Where the pixel data starts by the file header, and how many file bytes came before the
   // stage being parsed: a gap between the colour table and the pixels is skipped.

@@ -16,8 +16,8 @@ constexpr int kGoOn = 0;
 }  // namespace
 
 CTWJPEG::CTWJPEG(TWImageCallback* pCallback, ULONG userData)
-    : CTWImageDecoder(pCallback, userData), m_entropy(m_input) {
-  m_input.UseStorage(m_inputStorage, kBufferSize);
+    : CTWStagedDecoder(pCallback, userData, kBufferSize, m_inputStorage), m_entropy(m_input) {
+  OpenInput();
   m_transparentIndex = -1;
   m_repeatCount = 1;
 }
@@ -42,7 +42,7 @@ void CTWJPEG::FreeBuffers() {
 }
 
 void CTWJPEG::ResetForImage() {
-  m_input.Clear();
+  OpenInput();
   m_nSkip = 0;
   m_nParseState = kMarkerCode;
   m_nMarker = 0;
@@ -63,22 +63,14 @@ int CTWJPEG::BeginDecompress() {
   return TW_DECODE_MORE;
 }
 
-int CTWJPEG::Decompress(const void* pData, LONG length) {
-  if (FinalStatus()) return FinalStatus();
-  if (!pData || length <= 0) return TW_DECODE_MORE;
-  return Conclude(m_input.Feed(pData, length, [this] { return ParseMarkers(); }));
-}
-
 int CTWJPEG::EndDecompress() {
   FreeBuffers();
-  m_input.Clear();
-  ConcludeAtEnd();
-  return TW_DECODE_MORE;
+  return CTWStagedDecoder::EndDecompress();
 }
 
 // Segments and entropy-coded data as far as the buffered bytes go: 3 when more are needed, 1 at
 // the end-of-image marker, 2 on error. Each state's step acts only with the bytes it needs.
-int CTWJPEG::ParseMarkers() {
+int CTWJPEG::Parse() {
   for (;;) {
     int status = kGoOn;
     switch (m_nParseState) {

@@ -7,7 +7,7 @@
 #include "lumora/decoders/jpeg_entropy_decoder.h"
 #include "lumora/decoders/jpeg_huffman_table.h"
 #include "lumora/framework/image_decoder.h"
-#include "lumora/framework/staging_feed.h"
+#include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
 
 // One component of the frame header, with the scan's table choices and its DC predictor.
@@ -27,19 +27,18 @@ struct JPEGComponent {
 using TWJpegCoefficientObserver = void (*)(void* pContext, int component, int mcu, int block,
                                            const int* coefficients);
 
-class LUMORA_API CTWJPEG : public CTWImageDecoder {
+class LUMORA_API CTWJPEG : public CTWStagedDecoder {
  public:
   CTWJPEG(TWImageCallback* pCallback, ULONG userData);
   ~CTWJPEG() override;
 
   void GetUpdateRect(CRect& rect) override;
   int BeginDecompress() override;
-  int Decompress(const void* pData, LONG length) override;
   int EndDecompress() override;
   int GetFormatFactor() override { return 200; }
 
   enum { kBufferSize = 4096, kMaxComponents = 4, kMaxBlocksPerMcu = 10, kMaxTables = 4 };
-  // Where ParseMarkers resumes.
+  // Where Parse resumes.
   enum ParseState {
     kMarkerCode = 0,   // the next byte is a marker code
     kSegment = 1,      // m_nMarker's segment waits for the rest of its bytes
@@ -48,9 +47,8 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
     kDiscardData = 4,  // entropy-coded data with nothing to fill, passed up to the next marker
   };
 
-  // Input: the staging area inside the object and the feed over it.
+  // Input: the staging area inside the object, which m_input feeds from.
   BYTE m_inputStorage[kBufferSize];
-  CTWStagingFeed m_input;
   int m_nSkip = 0;  // bytes of a passed-over segment still to come
 
   // Parser.
@@ -89,9 +87,8 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
  private:
   void ResetForImage();
   void FreeBuffers();
-  void Consume(int count) { m_input.Consume(count); }
 
-  int ParseMarkers();
+  int Parse() override;
   int SkipSegment();
   int ReadMarkerCode();
   int HandleMarker();

@@ -48,38 +48,21 @@ int ReadDecimal(const BYTE* text, const BYTE* end) {
 
 }  // namespace
 
-CTWXBM::CTWXBM(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {
+CTWXBM::CTWXBM(TWImageCallback* pCallback, ULONG userData)
+    : CTWStagedDecoder(pCallback, userData, kBufferSize) {
   m_bitsPerPixel = 1;
 }
 
 CTWXBM::~CTWXBM() { ReleaseImageBuffers(); }
 
-void CTWXBM::FreeBuffers() {
-  ReleaseImageBuffers();
-  m_input.Release();
-}
-
 void CTWXBM::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 
 int CTWXBM::BeginDecompress() {
-  FreeBuffers();
+  ReleaseImageBuffers();
   m_parseFlags = 0;
   m_rowPos = 0;
   ResetImageFields(1);
-  return m_input.Allocate(kBufferSize) ? TW_DECODE_MORE : TW_DECODE_ERROR;
-}
-
-int CTWXBM::Decompress(const void* pData, LONG length) {
-  if (FinalStatus()) return FinalStatus();
-  if (!m_input.HasStorage()) return TW_DECODE_ERROR;
-  if (!pData || length <= 0) return TW_DECODE_MORE;
-  return Conclude(m_input.Feed(pData, length, [this] { return Parse(); }));
-}
-
-int CTWXBM::EndDecompress() {
-  FreeBuffers();
-  ConcludeAtEnd();
-  return TW_DECODE_MORE;
+  return OpenInput();
 }
 
 int CTWXBM::Parse() {
