@@ -9,6 +9,7 @@
 
 #include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
 
@@ -145,20 +146,11 @@ TEST_P(XbmCases, DecodesTheSameForEveryFeed) {
 INSTANTIATE_TEST_SUITE_P(Texts, XbmCases, testing::ValuesIn(kCases), CaseNameByField());
 
 // A callback that keeps the order of reports with the decoder's fields at each.
-struct FieldRecorder : TWImageCallback {
-  std::vector<std::string> events;
-  void OnHeader(CTWImageDecoder* d) override {
-    events.push_back("header " + std::to_string(d->m_width) + "x" + std::to_string(d->m_height) +
-                     " stride " + std::to_string(d->m_stride) + " right " +
-                     std::to_string(d->m_updateRect.right));
-  }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    events.push_back(done ? "done" : "row " + std::to_string(d->m_firstRow));
-  }
-};
+constexpr int kHeaderFields =
+    CEventRecorder::kSize | CEventRecorder::kStride | CEventRecorder::kRight;
 
 TEST(XbmDecoder, TypicalTextReportsInTheCallThatDeliversTheFourthValue) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 7);
   EXPECT_EQ(decoder.GetFormatFactor(), 50);
   EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
@@ -180,7 +172,7 @@ TEST(XbmDecoder, TypicalTextReportsInTheCallThatDeliversTheFourthValue) {
 }
 
 TEST(XbmDecoder, WaitsUntilTheUnderscoreHasNineteenCharactersBehindIt) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::string text = "#define q_width 8\n#define q_height 1\n{ 0x01 };\n";
@@ -194,7 +186,7 @@ TEST(XbmDecoder, WaitsUntilTheUnderscoreHasNineteenCharactersBehindIt) {
 }
 
 TEST(XbmDecoder, UpdateRectFollowsTheCompletedRows) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 0);
   CRect rect(1, 2, 3, 4);
   decoder.GetUpdateRect(rect);
@@ -212,7 +204,7 @@ TEST(XbmDecoder, UpdateRectFollowsTheCompletedRows) {
 }
 
 TEST(XbmDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::string first = "#define a_width 8\n#define a_height 3\n{ 0x01, 0x02, ";
@@ -220,7 +212,7 @@ TEST(XbmDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   EXPECT_EQ(decoder.EndDecompress(), 3);
   EXPECT_EQ(recorder.events.back(), "row 1");
 
-  recorder.events.clear();
+  recorder.Clear();
   EXPECT_EQ(decoder.BeginDecompress(), 3);
   EXPECT_EQ(decoder.m_firstRow, 0);
   EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
