@@ -2,21 +2,19 @@
 
 #include <algorithm>
 
-DecoderReport CEventRecorder::Snapshot(DecoderReport::Kind kind,
-                                       const CTWImageDecoder& decoder) const {
-  DecoderReport report;
-  report.kind = kind;
-  report.width = decoder.m_width;
-  report.height = decoder.m_height;
-  report.bitsPerPixel = decoder.m_bitsPerPixel;
-  report.stride = decoder.m_stride;
-  report.rowCount = decoder.m_rowCount;
-  report.firstRow = decoder.m_firstRow;
-  report.repeatCount = decoder.m_repeatCount;
-  report.transparentIndex = decoder.m_transparentIndex;
-  report.paletteEntries = decoder.m_pPalette ? decoder.m_pPalette[0] + 1 : 0;
-  report.updateRight = decoder.m_updateRect.right;
-  return report;
+DecoderReport CEventRecorder::Snapshot(DecoderReport::Kind kind, const CTWImageDecoder& d) const {
+  return {kind,
+          d.m_width,
+          d.m_height,
+          d.m_bitsPerPixel,
+          d.m_stride,
+          d.m_rowCount,
+          d.m_firstRow,
+          d.m_repeatCount,
+          d.m_transparentIndex,
+          d.m_pPalette ? d.m_pPalette[0] + 1 : 0,
+          d.m_updateRect.right,
+          {}};
 }
 
 std::string CEventRecorder::HeaderLine(const DecoderReport& r) const {

@@ -93,6 +93,17 @@ class DecoderContract : public testing::TestWithParam<ContractCase> {
     return GetParam().factory(callback);
   }
   int Done(const CEventRecorder& recorder) { return recorder.Count(DecoderReport::kDone); }
+
+  // A decoder reporting to m_recorder, begun and fed `data` in one block; answers that call's
+  // status.
+  int BeginWith(const std::vector<BYTE>& data) {
+    m_decoder = Make(&m_recorder);
+    EXPECT_EQ(m_decoder->BeginDecompress(), TW_DECODE_MORE);
+    return m_decoder->Decompress(data.data(), static_cast<LONG>(data.size()));
+  }
+
+  CEventRecorder m_recorder{kAllFields};
+  std::unique_ptr<CTWImageDecoder> m_decoder;
 };
 
 TEST_P(DecoderContract, BeginAfterEndDecodesTheImageAfresh) {
@@ -119,61 +130,55 @@ TEST_P(DecoderContract, BeginAfterEndDecodesTheImageAfresh) {
 
 TEST_P(DecoderContract, CompletionIsAnnouncedOnce) {
   const ContractCase& c = GetParam();
-  CEventRecorder recorder(kAllFields);
-  std::unique_ptr<CTWImageDecoder> decoder = Make(&recorder);
-  ASSERT_EQ(decoder->BeginDecompress(), TW_DECODE_MORE);
-  int status = decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size()));
+  int status = BeginWith(c.image);
   if (c.decodesAtEnd) {
     EXPECT_EQ(status, TW_DECODE_MORE);
-    EXPECT_EQ(decoder->EndDecompress(), TW_DECODE_MORE);
-    ASSERT_EQ(Done(recorder), 1);
-    size_t events = recorder.events.size();
+    EXPECT_EQ(m_decoder->EndDecompress(), TW_DECODE_MORE);
+    ASSERT_EQ(Done(m_recorder), 1);
+    size_t events = m_recorder.events.size();
     // A second end decodes nothing again and answers as the first.
-    EXPECT_EQ(decoder->EndDecompress(), TW_DECODE_MORE);
-    EXPECT_EQ(recorder.events.size(), events);
+    EXPECT_EQ(m_decoder->EndDecompress(), TW_DECODE_MORE);
+    EXPECT_EQ(m_recorder.events.size(), events);
     return;
   }
-  ASSERT_EQ(Done(recorder), 1);
+  ASSERT_EQ(Done(m_recorder), 1);
   // The completing call answers 1 (GIF: the one after it); from then on every call answers 1,
   // takes nothing and reports nothing, whatever it is fed.
-  EXPECT_EQ(decoder->Decompress(c.image.data(), 1), TW_DECODE_COMPLETE);
-  size_t events = recorder.events.size();
+  EXPECT_EQ(m_decoder->Decompress(c.image.data(), 1), TW_DECODE_COMPLETE);
+  size_t events = m_recorder.events.size();
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size())),
+    EXPECT_EQ(m_decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size())),
               TW_DECODE_COMPLETE);
-    EXPECT_EQ(decoder->Decompress(c.bad.data(), static_cast<LONG>(c.bad.size())),
+    EXPECT_EQ(m_decoder->Decompress(c.bad.data(), static_cast<LONG>(c.bad.size())),
               TW_DECODE_COMPLETE);
   }
-  EXPECT_EQ(recorder.events.size(), events);
-  EXPECT_EQ(decoder->EndDecompress(), TW_DECODE_MORE);
-  EXPECT_EQ(Done(recorder), 1);
+  EXPECT_EQ(m_recorder.events.size(), events);
+  EXPECT_EQ(m_decoder->EndDecompress(), TW_DECODE_MORE);
+  EXPECT_EQ(Done(m_recorder), 1);
 }
 
 TEST_P(DecoderContract, AFailureStaysAFailure) {
   const ContractCase& c = GetParam();
-  CEventRecorder recorder(kAllFields);
-  std::unique_ptr<CTWImageDecoder> decoder = Make(&recorder);
-  ASSERT_EQ(decoder->BeginDecompress(), TW_DECODE_MORE);
-  int status = decoder->Decompress(c.bad.data(), static_cast<LONG>(c.bad.size()));
+  int status = BeginWith(c.bad);
   if (c.decodesAtEnd) {
     EXPECT_EQ(status, TW_DECODE_MORE);
-    EXPECT_EQ(decoder->EndDecompress(), c.badStatus);
-    EXPECT_EQ(decoder->EndDecompress(), c.badStatus);
+    EXPECT_EQ(m_decoder->EndDecompress(), c.badStatus);
+    EXPECT_EQ(m_decoder->EndDecompress(), c.badStatus);
   } else {
     EXPECT_EQ(status, c.badStatus);
   }
   // A good image fed after the failure is not taken for its continuation.
-  std::vector<std::string> events = recorder.events;
+  std::vector<std::string> events = m_recorder.events;
   for (size_t offset = 0; offset < c.image.size(); offset += 97) {
     LONG size = static_cast<LONG>(std::min<size_t>(97, c.image.size() - offset));
-    ASSERT_EQ(decoder->Decompress(&c.image[offset], size), c.badStatus) << offset;
+    ASSERT_EQ(m_decoder->Decompress(&c.image[offset], size), c.badStatus) << offset;
   }
-  EXPECT_EQ(recorder.events, events);
-  EXPECT_EQ(Done(recorder), 0);
+  EXPECT_EQ(m_recorder.events, events);
+  EXPECT_EQ(Done(m_recorder), 0);
   if (!c.decodesAtEnd) {
-    EXPECT_EQ(decoder->EndDecompress(), TW_DECODE_MORE);
+    EXPECT_EQ(m_decoder->EndDecompress(), TW_DECODE_MORE);
   }
-  EXPECT_EQ(decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size())), c.badStatus);
+  EXPECT_EQ(m_decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size())), c.badStatus);
 }
 
 TEST_P(DecoderContract, WithoutACallbackDecodesAsWithOne) {
