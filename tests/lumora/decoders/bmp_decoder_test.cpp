@@ -223,9 +223,7 @@ TEST(BmpDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   EXPECT_EQ(recorder.events.back(), "row 1");
 
   recorder.Clear();
-  EXPECT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  ExpectBegunAfresh(decoder);
   EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
   std::vector<BYTE> second = ReadBytes(Fixture("im2-24-w5.bmp"));
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 1);

@@ -228,10 +228,8 @@ TEST(GifDecoder, CompletesInTheCallWithTheTerminatorAndAnswersOneAfterwards) {
 
   // Begun again, it decodes another file from scratch.
   recorder.Clear();
-  EXPECT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
+  ExpectBegunAfresh(decoder);
   EXPECT_EQ(decoder.m_transparentIndex, -1);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
   std::vector<BYTE> second = Fixture("lzw-interlaced-height-3");
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 3);
   EXPECT_EQ(recorder.events,

@@ -165,9 +165,7 @@ TEST(JpegDecoder, EndBeforeCompletionThenBeginDecodesTheNextImageAfresh) {
   EXPECT_LE(recorder.events.size(), events + 1);
   decoder.EndDecompress();
   recorder.Clear();
-  ASSERT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  ExpectBegunAfresh(decoder);
   std::vector<BYTE> second = FixtureBytes("size16x16_420");
   EXPECT_EQ(Feed(decoder, second, 0, second.size()), 1);
   EXPECT_EQ(recorder.events,

@@ -213,9 +213,7 @@ TEST(XbmDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   EXPECT_EQ(recorder.events.back(), "row 1");
 
   recorder.Clear();
-  EXPECT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  ExpectBegunAfresh(decoder);
   std::string second = "#define b_width 16\n#define b_height 1\n{ 0x0102 };\n";
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 1);
   EXPECT_EQ(recorder.events,
