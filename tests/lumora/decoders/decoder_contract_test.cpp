@@ -181,6 +181,24 @@ TEST_P(DecoderContract, AFailureStaysAFailure) {
   EXPECT_EQ(m_decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size())), c.badStatus);
 }
 
+TEST_P(DecoderContract, AnImageEndedEarlyTakesNothingUntilBegun) {
+  const ContractCase& c = GetParam();
+  size_t half = c.image.size() / 2;
+  BeginWith(std::vector<BYTE>(c.image.begin(), c.image.begin() + half));
+  int endStatus = m_decoder->EndDecompress();
+  if (!c.decodesAtEnd) {
+    EXPECT_EQ(endStatus, TW_DECODE_MORE);
+  }
+  EXPECT_EQ(Done(m_recorder), 0) << "the end announces no completion of its own";
+  // Its buffers are gone: the rest of the image is refused, and so is a whole one.
+  std::vector<std::string> events = m_recorder.events;
+  EXPECT_EQ(m_decoder->Decompress(&c.image[half], static_cast<LONG>(c.image.size() - half)),
+            TW_DECODE_ERROR);
+  EXPECT_EQ(m_decoder->Decompress(c.image.data(), static_cast<LONG>(c.image.size())),
+            TW_DECODE_ERROR);
+  EXPECT_EQ(m_recorder.events, events);
+}
+
 TEST_P(DecoderContract, WithoutACallbackDecodesAsWithOne) {
   const ContractCase& c = GetParam();
   for (size_t block : {size_t{0}, size_t{1}, size_t{61}}) {

@@ -158,11 +158,11 @@ TEST(JpegDecoder, EndBeforeCompletionThenBeginDecodesTheNextImageAfresh) {
   EXPECT_EQ(Feed(decoder, first, 0, first.size() / 2), 3);
   EXPECT_EQ(decoder.EndDecompress(), 3);
   EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "done"), 0);
-  // Fed on after the end without a new begin, the rest of the scan is read as markers, never
-  // decoded with the released tables.
+  // Fed on after the end without a new begin, the rest is refused, never decoded with the
+  // released tables.
   size_t events = recorder.events.size();
-  Feed(decoder, first, first.size() / 2, first.size());
-  EXPECT_LE(recorder.events.size(), events + 1);
+  EXPECT_EQ(Feed(decoder, first, first.size() / 2, first.size()), 2);
+  EXPECT_EQ(recorder.events.size(), events);
   decoder.EndDecompress();
   recorder.Clear();
   ExpectBegunAfresh(decoder);
