@@ -80,6 +80,9 @@ int CTWJPEG::Parse() {
       case kDiscardData:
         status = DiscardToMarker();
         break;
+      case kDataEnded:
+        Consume(m_input.m_nBuffered);
+        return TW_DECODE_MORE;
       case kMarkerCode:
         status = ReadMarkerCode();
         break;
@@ -135,11 +138,15 @@ int CTWJPEG::HandleMarker() {
     case kSOF3:
       return TW_DECODE_ERROR;
     case kEOI:
-      ReportComplete();
-      return TW_DECODE_COMPLETE;
+      return EndOfImage();
     case kDNL:
       if (available < 4) return TW_DECODE_MORE;
       m_height = BigEndian16(p + 2);
+      // A frame of no height is sized here; it still has no lines when the number is 0.
+      if (m_nComponents != 0) {
+        if (m_height == 0) return TW_DECODE_ERROR;
+        SetFrameLines(m_height);
+      }
       Consume(4);
       m_nParseState = kMarkerCode;
       return kGoOn;
@@ -238,6 +245,23 @@ int CTWJPEG::EnterEntropyData() {
   return kGoOn;
 }
 
+// Only a frame whose every MCU was decoded is complete at the end-of-image marker. Before that the
+// image ends as if the data had ended there: no completion, and nothing after it is decoded. A
+// frame of no height that no DNL segment sized has no image to show.
+int CTWJPEG::EndOfImage() {
+  if (m_nComponents != 0 && m_height == 0) return TW_DECODE_ERROR;
+  if (m_nComponents == 0 || !FrameComplete()) {
+    m_nParseState = kDataEnded;
+    return kGoOn;
+  }
+  ReportComplete();
+  return TW_DECODE_COMPLETE;
+}
+
+void CTWJPEG::SetFrameLines(int lines) {
+  m_nTotalMcus = ((lines + m_nMcuHeight - 1) / m_nMcuHeight) * m_nMcusPerRow;
+}
+
 // Passes bytes up to the 0xFF of the next marker.
 int CTWJPEG::DiscardToMarker() {
   while (m_input.m_nBuffered > 0) {
@@ -307,8 +331,7 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
   m_nMcusPerRow = (width + m_nMcuWidth - 1) / m_nMcuWidth;
   // A height of 0 is left to a DNL segment after the scan; until it comes the frame may have as
   // many lines as a DNL can name, so that the MCU and line counters stay bounded.
-  const int lines = height != 0 ? height : 0xFFFF;
-  m_nTotalMcus = ((lines + m_nMcuHeight - 1) / m_nMcuHeight) * m_nMcusPerRow;
+  SetFrameLines(height != 0 ? height : 0xFFFF);
 
   m_pMcuBuffer = new (std::nothrow) BYTE[count * m_nMcuWidth * m_nMcuHeight]();
   if (!m_pMcuBuffer) return TW_DECODE_ERROR;

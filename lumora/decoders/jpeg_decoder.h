@@ -45,6 +45,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
     kSkipSegment = 2,  // a passed-over segment, m_nSkip bytes of it still to come
     kEntropyData = 3,  // entropy-coded data of the scan, decoded
     kDiscardData = 4,  // entropy-coded data with nothing to fill, passed up to the next marker
+    kDataEnded = 5,    // an end-of-image marker came before the frame was whole: the rest is passed
   };
 
   // Input: the staging area inside the object, which m_input feeds from.
@@ -97,6 +98,8 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   int StartScanData();
   int EnterEntropyData();
   int DiscardToMarker();
+  int EndOfImage();
+  void SetFrameLines(int lines);
   int ReadFrameHeader(const BYTE* p, int length);
   int ReadQuantTables(const BYTE* p, int length);
   int ReadHuffmanTables(const BYTE* p, int length);

@@ -29,6 +29,10 @@ constexpr DWORD kMaxColorMapValues = 768;
 
 bool IsIndexDepth(int bits) { return bits == 1 || bits == 4 || bits == 8; }
 
+// Decode's answer when something the file refers to lies past the end of the data: the file was
+// cut short, which is no fault in what arrived. No decoder status is 0.
+constexpr int kDataEnded = 0;
+
 }  // namespace
 
 CTWTIFF::CTWTIFF(TWImageCallback* pCallback, ULONG userData)
@@ -56,8 +60,10 @@ void CTWTIFF::Reset() {
   m_endStatus = TW_DECODE_ERROR;
   m_bPhotometricSeen = false;
   m_bStripOffsetsSeen = false;
+  m_bPastEnd = false;
   m_paletteEntries = 0;
   m_fileRowBytes = 0;
+  m_rowsInData = 0;
 }
 
 void CTWTIFF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
@@ -86,6 +92,8 @@ int CTWTIFF::EndDecompress() {
     m_endStatus = FinalStatus();
   } else {
     m_endStatus = m_chunks.Join() ? Decode() : TW_DECODE_ERROR;
+    // A file cut short ends as any image whose data ended: the rows it holds, no completion.
+    if (m_endStatus == kDataEnded) m_endStatus = TW_DECODE_MORE;
   }
   ReleaseImageBuffers();
   return m_endStatus;
@@ -115,24 +123,28 @@ DWORD CTWTIFF::Value(int type, const BYTE* field) const {
 int CTWTIFF::Decode() {
   m_pFile = m_chunks.Data();
   m_fileSize = m_chunks.Size();
-  if (m_fileSize < kHeaderSize) return TW_DECODE_ERROR;
-  m_byteOrder = m_pFile[0] | m_pFile[1] << 8;
-  if (m_byteOrder != kLittleEndian && m_byteOrder != kBigEndian) return TW_DECODE_ERROR;
+  if (m_fileSize >= 2) {
+    m_byteOrder = m_pFile[0] | m_pFile[1] << 8;
+    if (m_byteOrder != kLittleEndian && m_byteOrder != kBigEndian) return TW_DECODE_ERROR;
+  }
+  if (m_fileSize < kHeaderSize) return kDataEnded;
   // Only the first directory is read: the first image of the file.
   size_t directory = Dword(m_pFile + 4);
-  if (!Fits(directory, 2)) return TW_DECODE_ERROR;
+  if (!Fits(directory, 2)) return kDataEnded;
   size_t entries = Word(m_pFile + directory);
-  if (!Fits(directory + 2, entries * kEntrySize)) return TW_DECODE_ERROR;
+  if (!Fits(directory + 2, entries * kEntrySize)) return kDataEnded;
+  // Every entry is read, so that a fault in a later one is not taken for a file cut short.
   for (size_t i = 0; i < entries; ++i) {
     if (ReadEntry(m_pFile + directory + 2 + i * kEntrySize) != TW_DECODE_MORE) {
       return TW_DECODE_ERROR;
     }
   }
+  if (m_bPastEnd) return kDataEnded;
   if (SetUp() != TW_DECODE_MORE) return TW_DECODE_ERROR;
 
   ReportHeader();
   m_rowCount = 1;
-  int rowsLeft = m_height;
+  int rowsLeft = m_rowsInData;
   for (int strip = 0; strip < m_stripCount && rowsLeft > 0; ++strip) {
     int rows = std::min(m_rowsPerStrip, rowsLeft);
     rowsLeft -= rows;
@@ -145,8 +157,16 @@ int CTWTIFF::Decode() {
       ++m_firstRow;
     }
   }
+  if (m_rowsInData < m_height) return kDataEnded;
   ReportComplete();
   return TW_DECODE_MORE;
+}
+
+// Notes values that lie past the end of the data; the walk goes on, and Decode answers for it.
+bool CTWTIFF::InData(size_t offset, size_t length) {
+  if (Fits(offset, length)) return true;
+  m_bPastEnd = true;
+  return false;
 }
 
 int CTWTIFF::ReadEntry(const BYTE* entry) {
@@ -206,7 +226,7 @@ int CTWTIFF::ReadBitsPerSample(int type, DWORD count, const BYTE* field) {
   const BYTE* values = field;
   if (count * size > 4) {
     size_t offset = Dword(field);
-    if (!Fits(offset, count * size)) return TW_DECODE_ERROR;
+    if (!InData(offset, count * size)) return TW_DECODE_MORE;
     values = m_pFile + offset;
   }
   int sum = 0;
@@ -229,13 +249,13 @@ int CTWTIFF::ReadStripOffsets(int type, DWORD count, const BYTE* field) {
   if (count == 1) {
     // The one strip itself; its length is checked once the row size is known.
     size_t offset = Value(type, field);
-    if (offset > m_fileSize) return TW_DECODE_ERROR;
+    if (!InData(offset, 0)) return TW_DECODE_MORE;
     m_pStripOffsets = m_pFile + offset;
   } else if (count * size <= 4) {
     m_pStripOffsets = field;  // two SHORT offsets held inside the entry
   } else {
     size_t offset = Dword(field);
-    if (!Fits(offset, count * size)) return TW_DECODE_ERROR;
+    if (!InData(offset, count * size)) return TW_DECODE_MORE;
     m_pStripOffsets = m_pFile + offset;
   }
   return TW_DECODE_MORE;
@@ -244,7 +264,7 @@ int CTWTIFF::ReadStripOffsets(int type, DWORD count, const BYTE* field) {
 int CTWTIFF::ReadColorMap(DWORD count, const BYTE* field) {
   if (count == 0 || count % 3 != 0 || count > kMaxColorMapValues) return TW_DECODE_ERROR;
   size_t offset = Dword(field);
-  if (!Fits(offset, count * 2)) return TW_DECODE_ERROR;
+  if (!InData(offset, count * 2)) return TW_DECODE_MORE;
   int entries = static_cast<int>(count / 3);
   BYTE* palette = new (std::nothrow) BYTE[3 * entries + 1];
   if (!palette) return TW_DECODE_ERROR;
@@ -305,19 +325,20 @@ int CTWTIFF::SetUp() {
   if (m_rowsPerStrip == kNoRowsPerStrip) m_rowsPerStrip = m_height;
   if (m_rowsPerStrip <= 0) return TW_DECODE_ERROR;
 
-  // Every strip that supplies rows must lie inside the file, so a refused file reports nothing.
-  int rowsLeft = m_height;
-  int strip = 0;
-  for (; strip < m_stripCount && rowsLeft > 0; ++strip) {
-    int rows = std::min(m_rowsPerStrip, rowsLeft);
-    rowsLeft -= rows;
-    size_t offset = 0;
-    if (!StripStart(strip, offset) ||
-        !Fits(offset, static_cast<size_t>(rows) * static_cast<size_t>(m_fileRowBytes))) {
-      return TW_DECODE_ERROR;
-    }
+  // Too few strips for the rows is a fault of the file; a strip that reaches past the end of the
+  // data ends the rows that can be shown, in order, at its last whole row.
+  if ((m_height + static_cast<long long>(m_rowsPerStrip) - 1) / m_rowsPerStrip > m_stripCount) {
+    return TW_DECODE_ERROR;
   }
-  if (rowsLeft > 0) return TW_DECODE_ERROR;
+  m_rowsInData = 0;
+  for (int strip = 0; m_rowsInData < m_height; ++strip) {
+    int rows = std::min(m_rowsPerStrip, m_height - m_rowsInData);
+    size_t offset = 0;
+    if (!StripStart(strip, offset)) break;
+    size_t whole = (m_fileSize - offset) / static_cast<size_t>(m_fileRowBytes);
+    m_rowsInData += static_cast<int>(std::min<size_t>(rows, whole));
+    if (whole < static_cast<size_t>(rows)) break;
+  }
 
   m_pRows = new (std::nothrow) BYTE[m_stride];
   if (!m_pRows) return TW_DECODE_ERROR;

@@ -50,6 +50,7 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
   int SetUp();
   bool BuildGreyRamp();
   bool StripStart(int strip, size_t& offset) const;
+  bool InData(size_t offset, size_t length);
   void ConvertRow(const BYTE* in);
 
   WORD Word(const BYTE* p) const;
@@ -65,8 +66,10 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
   int m_endStatus = TW_DECODE_ERROR;
   bool m_bPhotometricSeen = false;
   bool m_bStripOffsetsSeen = false;
+  bool m_bPastEnd = false;  // a value of the directory lies past the end of the data
   int m_paletteEntries = 0;
   int m_fileRowBytes = 0;
+  int m_rowsInData = 0;  // the rows, from the top, whose bytes all arrived
   // Index rows are reported one index byte per pixel.
   CTWIndexExpansion m_expansion;
 };

@@ -55,8 +55,8 @@ std::vector<ContractCase> Cases() {
       {"Tiff",
        MakeFactory<CTWTIFF>(),
        Fixture("tests/data/tiff/grey4-le-128.tif"),
-       // Its first directory lies past the end of the file.
-       {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0},
+       // Its one directory entry names LZW compression.
+       {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 3, 1, 3, 0, 1, 0, 0, 0, 5, 0, 0, 0},
        TW_DECODE_ERROR,
        true},
   };

@@ -261,6 +261,66 @@ TEST(JpegDecoder, DnlSegmentSetsTheHeight) {
   ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), writer.m_bytes, 2);
 }
 
+// The end-of-image marker completes only a frame whose last MCU was decoded; before that the image
+// is incomplete (no completion, status 3, the rest passed over, as when the data ends), and a frame
+// of no height that no DNL segment sized is refused.
+TEST(JpegDecoder, EndOfImageBeforeTheLastMcuIsNoCompleteImage) {
+  // 8 x 16 grey: two MCUs; `blocks` of them are coded, then `dnl` lines in a DNL segment (0: none).
+  auto grey = [](int height, int blocks, int dnl, bool trailer) {
+    CJpegTestWriter writer;
+    writer.Header(8, height, {{1, 1, 1, 0}});
+    for (int b = 0; b < blocks; ++b) writer.Block(8);
+    writer.Flush();
+    if (dnl >= 0) {
+      writer.Marker(0xDC);
+      writer.m_bytes.insert(writer.m_bytes.end(), {0, 4, BYTE(dnl >> 8), BYTE(dnl)});
+    }
+    writer.Marker(0xD9);
+    // What follows an early end is passed over, even a whole second image.
+    if (trailer) writer.Raw(FixtureBytes("size8x8_444"));
+    return writer.m_bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    int status;  // the last Decompress
+    int rows;
+    bool done;
+  } kCases[] = {
+      {"all MCUs", grey(16, 2, -1, false), 1, 2, true},
+      {"one MCU of two", grey(16, 1, -1, false), 3, 1, false},
+      {"one MCU of two, then another image", grey(16, 1, -1, true), 3, 1, false},
+      {"no MCU", grey(16, 0, -1, false), 3, 0, false},
+      {"no frame", {0xFF, 0xD8, 0xFF, 0xD9}, 3, 0, false},
+      {"height from DNL", grey(0, 2, 16, false), 1, 2, true},
+      {"DNL naming more lines than were coded", grey(0, 1, 16, false), 3, 1, false},
+      {"height 0 without DNL", grey(0, 2, -1, false), 2, 2, false},
+      {"DNL of 0 lines", grey(0, 2, 0, false), 2, 2, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DecoderRun run = ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), c.file, 2);
+    EXPECT_EQ(run.outcome.lastStatus, c.status);
+    EXPECT_EQ(run.outcome.endStatus, 3);
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                            [](const std::string& line) { return line.rfind("rows ", 0) == 0; }),
+              c.rows);
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "done"), c.done ? 1 : 0);
+    EXPECT_EQ(run.outcome.bComplete, c.done);
+  }
+  // Fed on after an early end, the decoder takes every byte and decodes none of them.
+  CEventRecorder recorder(kHeaderFields);
+  CTWJPEG decoder(&recorder, 0);
+  decoder.BeginDecompress();
+  std::vector<BYTE> file = grey(16, 1, -1, true);
+  EXPECT_EQ(Feed(decoder, file, 0, file.size()), 3);
+  EXPECT_EQ(decoder.m_input.m_nBuffered, 0);
+  std::vector<BYTE> more = FixtureBytes("size16x16_420");
+  EXPECT_EQ(Feed(decoder, more, 0, more.size()), 3);
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"header 8x16 bpp 24 rows 8 stride 24 right 8", "row 0"}));
+}
+
 // A header up to its scan with the simple tables, followed by `tail`.
 std::vector<BYTE> Headed(int width, int height, const std::vector<JpegFrameComponent>& components,
                          const std::vector<BYTE>& tail = {}) {

@@ -280,10 +280,15 @@ void PatchField(std::vector<BYTE>& file, WORD tag, DWORD value) {
   }
 }
 
+// Decoded: every row and the completion. Refused: status 2 and no callback. Cut short (something
+// the file refers to lies past the end of the data): the whole rows there are, no completion, 3.
+enum TiffOutcome { kDecoded, kRefused, kCutShort };
+
 struct RefusedCase {
   const char* name;
   std::function<std::vector<BYTE>()> make;
-  int endStatus;
+  TiffOutcome outcome;
+  int rows = 0;  // when cut short
 };
 
 std::vector<BYTE> GreyFile(const std::vector<Entry>& entries, bool big = false) {
@@ -291,130 +296,130 @@ std::vector<BYTE> GreyFile(const std::vector<Entry>& entries, bool big = false) 
 }
 
 const RefusedCase kFiles[] = {
-    {"the plain grey file", [] { return GreyFile(Grey()); }, 3},
+    {"the plain grey file", [] { return GreyFile(Grey()); }, kDecoded},
     {"rows per strip past the height",
      [] {
        return GreyFile(With(Grey(), {278, 4, 1, {0xFFFFFFFF}}));
      },
-     3},
+     kDecoded},
     {"two strips of SHORT offsets inside the entry",
      [] {
        return GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {2}}));
      },
-     3},
+     kDecoded},
     {"bits per sample 8, 8, 8 without ColorMap",
      [] {
        std::vector<BYTE> rgb(36, 7);
        return BuildTiff(true, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), rgb);
      },
-     3},
-    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, 2},
+     kDecoded},
+    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, kRefused},
     {"palette without a ColorMap",
      [] {
        return GreyFile(With(Grey(), {262, 3, 1, {3}}));
      },
-     2},
+     kRefused},
     {"true colour with a ColorMap",
      [] {
        return BuildTiff(
            false, With(With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), ColorMap(4)),
            std::vector<BYTE>(36));
      },
-     2},
+     kRefused},
     {"YCbCr",
      [] {
        return BuildTiff(false, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {6}}),
                         std::vector<BYTE>(36));
      },
-     2},
-    {"no PhotometricInterpretation", [] { return GreyFile(Without(Grey(), 262)); }, 2},
-    {"no StripOffsets", [] { return GreyFile(Without(Grey(), 273)); }, 2},
-    {"no ImageWidth", [] { return GreyFile(Without(Grey(), 256)); }, 2},
+     kRefused},
+    {"no PhotometricInterpretation", [] { return GreyFile(Without(Grey(), 262)); }, kRefused},
+    {"no StripOffsets", [] { return GreyFile(Without(Grey(), 273)); }, kRefused},
+    {"no ImageWidth", [] { return GreyFile(Without(Grey(), 256)); }, kRefused},
     {"StripOffsets of BYTE type",
      [] {
        return GreyFile(With(Grey(), {273, 1, 1, {8}}));
      },
-     2},
+     kRefused},
     {"ColorMap of 771 values",
      [] {
        return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(257)));
      },
-     2},
+     kRefused},
     {"ColorMap not in threes",
      [] {
        Entry map = ColorMap(4);
        map.count = 11;
        return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), map));
      },
-     2},
+     kRefused},
     {"2 bits",
      [] {
        return GreyFile(With(Grey(), {258, 3, 1, {2}}));
      },
-     2},
+     kRefused},
     {"16-bit grey",
      [] {
        return GreyFile(With(Grey(), {258, 3, 1, {16}}));
      },
-     2},
+     kRefused},
     {"RGBA of 32 bits",
      [] {
        return BuildTiff(false, With(With(Grey(), {258, 3, 4, {8, 8, 8, 8}}), {262, 3, 1, {2}}),
                         std::vector<BYTE>(48));
      },
-     2},
+     kRefused},
     {"planes apart",
      [] {
        return GreyFile(With(Grey(), {284, 3, 1, {2}}));
      },
-     2},
+     kRefused},
     {"LZW",
      [] {
        return GreyFile(With(Grey(), {259, 3, 1, {5}}));
      },
-     2},
+     kRefused},
     {"width 0",
      [] {
        return GreyFile(With(Grey(), {256, 3, 1, {0}}));
      },
-     2},
+     kRefused},
     {"height 0",
      [] {
        return GreyFile(With(Grey(), {257, 3, 1, {0}}));
      },
-     2},
+     kRefused},
     {"enormous width",
      [] {
        return GreyFile(With(Grey(), {256, 4, 1, {0xFFFFFFFF}}));
      },
-     2},
+     kRefused},
     {"rows per strip 0",
      [] {
        return GreyFile(With(Grey(), {278, 3, 1, {0}}));
      },
-     2},
+     kRefused},
     {"too few strips for the rows",
      [] {
        return GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {1}}));
      },
-     2},
+     kRefused},
     {"strip offset past the end",
      [] {
        return GreyFile(With(Grey(), {273, 4, 1, {100000}}));
      },
-     2},
+     kCutShort, 0},
     {"strip reaching past the end",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        PatchField(file, 273, static_cast<DWORD>(file.size() - 11));
        return file;
      },
-     2},
+     kCutShort, 2},
     {"three strips from a table of LONG offsets",
      [] {
        return GreyFile(With(With(Grey(), {273, 4, 3, {8, 12, 16}}), {278, 3, 1, {1}}));
      },
-     3},
+     kDecoded},
     {"strip table past the end",
      [] {
        std::vector<BYTE> file =
@@ -422,61 +427,89 @@ const RefusedCase kFiles[] = {
        PatchField(file, 273, static_cast<DWORD>(file.size() - 8));
        return file;
      },
-     2},
+     kCutShort, 0},
     {"BitsPerSample values past the end",
      [] {
        std::vector<BYTE> file = GreyFile(With(Grey(), {258, 3, 3, {8, 8, 8}}));
        PatchField(file, 258, 0xFFFFFFF0);
        return file;
      },
-     2},
+     kCutShort, 0},
     {"ColorMap past the end",
      [] {
        std::vector<BYTE> file = GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(4)));
        PatchField(file, 320, static_cast<DWORD>(file.size() - 20));
        return file;
      },
-     2},
+     kCutShort, 0},
     {"not a byte order",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        file[0] = 'X';
        return file;
      },
-     2},
+     kRefused},
     {"directory past the end",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        file[4] = 0xF0;
        return file;
      },
-     2},
+     kCutShort, 0},
     {"entries past the end",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        file.resize(file.size() - 10);
        return file;
      },
-     2},
-    {"seven bytes", [] { return std::vector<BYTE>{'I', 'I', 42, 0, 8, 0, 0}; }, 2},
+     kCutShort, 0},
+    {"seven bytes", [] { return std::vector<BYTE>{'I', 'I', 42, 0, 8, 0, 0}; }, kCutShort, 0},
+    {"one byte", [] { return std::vector<BYTE>{'I'}; }, kCutShort, 0},
+    {"two bytes, no byte order",
+     [] {
+       return std::vector<BYTE>{'I', 'M'};
+     },
+     kRefused},
+    {"the last of three strips past the end",
+     [] {
+       return GreyFile(With(With(Grey(), {273, 4, 3, {8, 12, 100000}}), {278, 3, 1, {1}}));
+     },
+     kCutShort, 2},
+    {"values past the end before an entry naming LZW",
+     [] {
+       std::vector<BYTE> file =
+           GreyFile(With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {259, 3, 1, {5}}));
+       PatchField(file, 258, 0xFFFFFFF0);
+       return file;
+     },
+     kRefused},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class TiffFiles : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
+TEST_P(TiffFiles, AreDecodedRefusedBeforeAnyCallbackOrCutShort) {
   const RefusedCase& c = GetParam();
   DecoderRun run = ExpectSameForEveryTiffFeed(c.make());
   EXPECT_EQ(run.outcome.lastStatus, 3);
-  EXPECT_EQ(run.outcome.endStatus, c.endStatus);
-  if (c.endStatus == 3) {
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines[0].rfind("header", 0), 0u);
-    EXPECT_EQ(run.lines.back(), "end result=3");
-  } else {
+  EXPECT_EQ(run.outcome.endStatus, c.outcome == kRefused ? 2 : 3);
+  const int done = static_cast<int>(std::count(run.lines.begin(), run.lines.end(), "done"));
+  EXPECT_EQ(done, c.outcome == kDecoded ? 1 : 0);
+  EXPECT_EQ(run.outcome.bComplete, c.outcome == kDecoded);
+  if (c.outcome == kRefused) {
     EXPECT_EQ(run.lines, (std::vector<std::string>{"status result=2", "end result=2"}));
+    return;
   }
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "end result=3");
+  if (c.outcome == kCutShort) {
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                            [](const std::string& line) { return line.rfind("rows ", 0) == 0; }),
+              c.rows);
+    if (c.rows == 0) return;
+  }
+  EXPECT_EQ(run.lines[0].rfind("header", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles), CaseNameByField());

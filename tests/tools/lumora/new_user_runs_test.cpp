@@ -96,6 +96,25 @@ std::vector<BYTE> JpegEndingEarly() {
   return jpeg;
 }
 
+// An 8 x 4 grey TIFF whose directory comes first, cut after `rows` and a half rows of pixels.
+std::vector<BYTE> TiffCutShort(int rows) {
+  std::vector<BYTE> tiff = BytesOf("II*");
+  tiff.push_back(0);
+  PutLittle(tiff, 8, 4);
+  const uint32_t entries[][3] = {{256, 3, 8}, {257, 3, 4},  {258, 3, 8}, {259, 3, 1},
+                                 {262, 3, 1}, {273, 4, 98}, {278, 3, 4}};
+  PutLittle(tiff, 7, 2);
+  for (const auto& entry : entries) {
+    PutLittle(tiff, entry[0], 2);
+    PutLittle(tiff, entry[1], 2);
+    PutLittle(tiff, 1, 4);
+    PutLittle(tiff, entry[2], 4);
+  }
+  PutLittle(tiff, 0, 4);
+  for (int i = 0; i < 8 * rows + 4; ++i) tiff.push_back(static_cast<BYTE>(i * 9));
+  return tiff;
+}
+
 std::vector<BYTE> RandomBytes() {
   std::vector<BYTE> bytes;
   uint32_t state = 12345;
@@ -121,6 +140,10 @@ class NewUserRuns : public ::testing::Test {
     WriteBytes(m_folder.File("terminator-early.gif"), Gif(4, 4, PixelPairs(4, false), true));
     WriteBytes(m_folder.File("whole.gif"), Gif(4, 2, PixelPairs(4, true), true));
     WriteBytes(m_folder.File("tall.bmp"), TallBmp());
+    WriteBytes(m_folder.File("cut.tif"), TiffCutShort(2));
+    std::vector<BYTE> libtiff = ReadBytes(SourcePath("tests/data/tiff/grey8-p1-le-128.tif"));
+    libtiff.resize(libtiff.size() / 2);  // its directory comes after the pixels
+    WriteBytes(m_folder.File("no-directory.tif"), libtiff);
   }
 
   std::string File(const std::string& name) const { return ShellQuote(m_folder.File(name)); }
@@ -193,6 +216,16 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
        "no-lines.jpg: ", false},
       {"JPEG frame of no lines", "decode " + out + File("no-lines.jpg"), 1,
        "no-lines.jpg: ", false},
+      {"trace of a JPEG that ends early", "trace " + File("eoi-early.jpg"), 3,
+       "eoi-early.jpg: data ended before the image was complete", false},
+      {"TIFF cut in its pixels", "decode " + out + File("cut.tif"), 3,
+       "cut.tif: data ended before the image was complete: 2 of 4 rows", true},
+      {"trace of a TIFF cut in its pixels", "trace " + File("cut.tif"), 3,
+       "cut.tif: data ended before the image was complete", false},
+      {"TIFF cut before its directory", "decode " + out + File("no-directory.tif"), 3,
+       "no-directory.tif: data ended before the image's header", false},
+      {"compressed TIFF", "decode " + out + ShellQuote(SourcePath("tests/data/tiff/lzw.tif")), 1,
+       "lzw.tif: corrupt or unsupported image/tiff data", false},
       {"empty file", "decode " + out + File("empty.gif"), 3,
        "empty.gif: data ended before the image's header", false},
       {"GIF whole", "decode " + out + File("whole.gif"), 0, "", true},
@@ -281,12 +314,17 @@ struct HelpRun {
 // status 0; `--version` names the program.
 TEST(ToolHelp, HelpAndVersionForTheToolAndEachCommand) {
   const HelpRun runs[] = {
-      {"help", "usage: lumora COMMAND"},       {"--help", "usage: lumora COMMAND"},
+      {"help", "usage: lumora COMMAND"},
+      {"--help", "usage: lumora COMMAND"},
       {"-h", "usage: lumora COMMAND"},
-      {"help help", "usage: lumora COMMAND"},         {"--version", "lumora "},
-      {"help decode", "usage: lumora decode"}, {"decode --help", "usage: lumora decode"},
-      {"decode -h", "usage: lumora decode"},   {"help trace", "usage: lumora trace"},
-      {"trace --help", "usage: lumora trace"}, {"help view", "usage: lumora view"},
+      {"help help", "usage: lumora COMMAND"},
+      {"--version", "lumora "},
+      {"help decode", "usage: lumora decode"},
+      {"decode --help", "usage: lumora decode"},
+      {"decode -h", "usage: lumora decode"},
+      {"help trace", "usage: lumora trace"},
+      {"trace --help", "usage: lumora trace"},
+      {"help view", "usage: lumora view"},
       {"view --help", "usage: lumora view"},
   };
   for (const HelpRun& run : runs) {
