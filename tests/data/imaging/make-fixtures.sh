@@ -53,6 +53,8 @@ done
 convert "$tmp/grey.pgm" -alpha set -channel A -fx 'i/w' +channel -define png:color-type=4 grey-alpha.png
 convert "$tmp/src.ppm" -colors 16 -transparent "$(convert "$tmp/src.ppm" -colors 16 -format '%[pixel:p{0,0}]' info:)" png8:palette-trns.png
 convert "$tmp/src.ppm" -interlace PNG png24:interlaced.png
+# A smooth picture for the JPEG round trips, which chroma subsampling keeps close.
+convert -size 64x48 radial-gradient:yellow-navy png24:smooth.png
 convert "$tmp/src.ppm" -depth 16 -interlace PNG png64:interlaced-rgba16.png
 for f in *.png; do ref "$f"; done
 
