@@ -91,8 +91,7 @@ int CTWGraphics::OpDither(int bits, int unused, CPalette* pPalette) {
     bool bGrey = (LeadBitmapFlags(m_pBitmap) & kLeadBitmapGrey) != 0;
     flags = bGrey || bits <= 2 ? 1 : 2;  // nearest colour, else error diffusion
   }
-  int status =
-      LeadColorResBitmap(m_pBitmap, m_pBitmap, bits, flags, pEntries, count, nullptr, nullptr);
+  int status = LeadColorResBitmap(m_pBitmap, m_pBitmap, bits, flags, pEntries, count, nullptr, 0);
   delete[] pEntries;
   int result = MapLeadStatus(status);
   if (result == TW_GRAPHICS_OK) m_nColorDepth = bits;
@@ -210,7 +209,7 @@ TWLeadBitmap* CTWGraphics::CopyRect(int x, int y, int w, int h) {
   LeadInitBitmap(pTemp, w, h, depth);
   int col, row;
   TranslateOrigin(x, y, w, h, &col, &row);
-  LeadCopyBitmapRect(pTemp, m_pBitmap, col, row, UINT(w), UINT(h));
+  LeadCopyBitmapRect(pTemp, m_pBitmap, col, row, w, h);
   return pTemp;
 }
 

@@ -1,5 +1,8 @@
 #include "lumora/document/lead_bridge.h"
 
+#include <tarnwick/lead50n.h>
+
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/kernel/module.h"
@@ -81,27 +84,30 @@ const char* EngineName() {
   return name && *name ? name : kLeadLibraryName;
 }
 
+// The engine's records are Lumora's blocks of the same sizes.
+static_assert(sizeof(TWLeadBitmap) == sizeof(LBITMAPHANDLE) &&
+              alignof(TWLeadBitmap) >= alignof(LBITMAPHANDLE));
+static_assert(sizeof(TWLeadFileInfo) == sizeof(LFILEINFO));
+static_assert(sizeof(TWLeadTiffOption) == sizeof(LTIFFOPTIONS));
+static_assert(kLeadBitmapFlagsOffset == offsetof(LBITMAPHANDLE, Flags));
+static_assert(kLeadBitmapAllocated == L_BITMAP_ALLOCATED && kLeadBitmapGrey == L_BITMAP_GREY);
+
+pBITMAPHANDLE Handle(TWLeadBitmap* pBitmap) { return reinterpret_cast<pBITMAPHANDLE>(pBitmap); }
+LFILEINFO* Info(TWLeadFileInfo* pInfo) { return reinterpret_cast<LFILEINFO*>(pInfo); }
+const LTIFFOPTIONS* Options(const TWLeadTiffOption* pOption) {
+  return reinterpret_cast<const LTIFFOPTIONS*>(pOption);
+}
+
+// Calls the entry point through its declared type, or answers the value for a missing one.
+template <typename Fn, typename Result, typename... Args>
+Result Call(LeadEntry entry, Result missing, Args... args) {
+  Fn fn = reinterpret_cast<Fn>(g_leadEntries[entry]);
+  return fn ? fn(args...) : missing;
+}
+
 template <typename Fn>
-Fn Entry(LeadEntry entry) {
-  return reinterpret_cast<Fn>(g_leadEntries[entry]);
-}
-
-// Calls a status entry point, or answers the missing value.
-template <typename... Args>
-int CallStatus(LeadEntry entry, Args... args) {
-  auto fn = Entry<int (*)(Args...)>(entry);
-  return fn ? fn(args...) : TW_LEAD_UNAVAILABLE;
-}
-
-// Calls an entry point that answers a handle or a colour, or answers 0.
-template <typename Result, typename... Args>
-Result CallValue(LeadEntry entry, Args... args) {
-  auto fn = Entry<Result (*)(Args...)>(entry);
-  return fn ? fn(args...) : Result{};
-}
-
 void CallVoid(LeadEntry entry, TWLeadBitmap* pBitmap) {
-  if (auto fn = Entry<void (*)(TWLeadBitmap*)>(entry)) fn(pBitmap);
+  if (Fn fn = reinterpret_cast<Fn>(g_leadEntries[entry])) fn(Handle(pBitmap));
 }
 
 }  // namespace
@@ -147,76 +153,108 @@ int LeadEntriesResolved() {
   return n;
 }
 
-void LeadAccessBitmap(TWLeadBitmap* pBitmap) { CallVoid(kAccessBitmap, pBitmap); }
+#define TW_LEAD_FN(name) decltype(&::L_##name)
+
+void LeadAccessBitmap(TWLeadBitmap* pBitmap) {
+  CallVoid<TW_LEAD_FN(AccessBitmap)>(kAccessBitmap, pBitmap);
+}
 int LeadChangeBitmapContrast(TWLeadBitmap* pBitmap, int nChange) {
-  return CallStatus(kChangeBitmapContrast, pBitmap, nChange);
+  return Call<TW_LEAD_FN(ChangeBitmapContrast)>(kChangeBitmapContrast, TW_LEAD_UNAVAILABLE,
+                                                Handle(pBitmap), nChange);
 }
 int LeadChangeBitmapHue(TWLeadBitmap* pBitmap, int nChange) {
-  return CallStatus(kChangeBitmapHue, pBitmap, nChange);
+  return Call<TW_LEAD_FN(ChangeBitmapHue)>(kChangeBitmapHue, TW_LEAD_UNAVAILABLE, Handle(pBitmap),
+                                           nChange);
 }
 int LeadChangeBitmapIntensity(TWLeadBitmap* pBitmap, int nChange) {
-  return CallStatus(kChangeBitmapIntensity, pBitmap, nChange);
+  return Call<TW_LEAD_FN(ChangeBitmapIntensity)>(kChangeBitmapIntensity, TW_LEAD_UNAVAILABLE,
+                                                 Handle(pBitmap), nChange);
 }
 int LeadChangeBitmapSaturation(TWLeadBitmap* pBitmap, int nChange) {
-  return CallStatus(kChangeBitmapSaturation, pBitmap, nChange);
+  return Call<TW_LEAD_FN(ChangeBitmapSaturation)>(kChangeBitmapSaturation, TW_LEAD_UNAVAILABLE,
+                                                  Handle(pBitmap), nChange);
 }
 int LeadColorResBitmap(TWLeadBitmap* pSource, TWLeadBitmap* pDest, int nBitsPerPixel, UINT uFlags,
-                       RGBQUAD* pPalette, UINT uColors, void* pReserved1, void* pReserved2) {
-  return CallStatus(kColorResBitmap, pSource, pDest, nBitsPerPixel, uFlags, pPalette, uColors,
-                    pReserved1, pReserved2);
+                       RGBQUAD* pPalette, UINT uColors, void* pReserved, UINT uReserved) {
+  return Call<TW_LEAD_FN(ColorResBitmap)>(kColorResBitmap, TW_LEAD_UNAVAILABLE, Handle(pSource),
+                                          Handle(pDest), nBitsPerPixel, uFlags, pPalette, uColors,
+                                          pReserved, uReserved);
 }
 int LeadConvertFromDDB(HDC hDC, TWLeadBitmap* pBitmap, HBITMAP hBitmap, HPALETTE hPalette) {
-  return CallStatus(kConvertFromDDB, hDC, pBitmap, hBitmap, hPalette);
+  return Call<TW_LEAD_FN(ConvertFromDDB)>(kConvertFromDDB, TW_LEAD_UNAVAILABLE, hDC,
+                                          Handle(pBitmap), hBitmap, hPalette);
 }
 HBITMAP LeadConvertToDDB(HDC hDC, TWLeadBitmap* pBitmap) {
-  return CallValue<HBITMAP>(kConvertToDDB, hDC, pBitmap);
+  return Call<TW_LEAD_FN(ConvertToDDB)>(kConvertToDDB, HBITMAP{}, hDC, Handle(pBitmap));
 }
 HGLOBAL LeadConvertToDIB(TWLeadBitmap* pBitmap) {
-  return CallValue<HGLOBAL>(kConvertToDIB, pBitmap);
+  return Call<TW_LEAD_FN(ConvertToDIB)>(kConvertToDIB, HGLOBAL{}, Handle(pBitmap));
 }
-int LeadCopyBitmapRect(TWLeadBitmap* pDest, TWLeadBitmap* pSource, int nCol, int nRow, UINT uWidth,
-                       UINT uHeight) {
-  return CallStatus(kCopyBitmapRect, pDest, pSource, nCol, nRow, uWidth, uHeight);
+int LeadCopyBitmapRect(TWLeadBitmap* pDest, TWLeadBitmap* pSource, int nCol, int nRow, int nWidth,
+                       int nHeight) {
+  return Call<TW_LEAD_FN(CopyBitmapRect)>(kCopyBitmapRect, TW_LEAD_UNAVAILABLE, Handle(pDest),
+                                          Handle(pSource), nCol, nRow, nWidth, nHeight);
 }
 HPALETTE LeadCreatePaintPalette(HDC hDC, TWLeadBitmap* pBitmap) {
-  return CallValue<HPALETTE>(kCreatePaintPalette, hDC, pBitmap);
+  return Call<TW_LEAD_FN(CreatePaintPalette)>(kCreatePaintPalette, HPALETTE{}, hDC,
+                                              Handle(pBitmap));
 }
 int LeadFileInfo(const char* pszFile, TWLeadFileInfo* pInfo) {
-  return CallStatus(kFileInfo, pszFile, pInfo);
+  return Call<TW_LEAD_FN(FileInfo)>(kFileInfo, TW_LEAD_UNAVAILABLE, pszFile, Info(pInfo));
 }
-int LeadFlipBitmap(TWLeadBitmap* pBitmap) { return CallStatus(kFlipBitmap, pBitmap); }
-void LeadFreeBitmap(TWLeadBitmap* pBitmap) { CallVoid(kFreeBitmap, pBitmap); }
+int LeadFlipBitmap(TWLeadBitmap* pBitmap) {
+  return Call<TW_LEAD_FN(FlipBitmap)>(kFlipBitmap, TW_LEAD_UNAVAILABLE, Handle(pBitmap));
+}
+void LeadFreeBitmap(TWLeadBitmap* pBitmap) {
+  CallVoid<TW_LEAD_FN(FreeBitmap)>(kFreeBitmap, pBitmap);
+}
 int LeadGammaCorrectBitmap(TWLeadBitmap* pBitmap, UINT uGamma) {
-  return CallStatus(kGammaCorrectBitmap, pBitmap, uGamma);
+  return Call<TW_LEAD_FN(GammaCorrectBitmap)>(kGammaCorrectBitmap, TW_LEAD_UNAVAILABLE,
+                                              Handle(pBitmap), uGamma);
 }
 COLORREF LeadGetPixelColor(TWLeadBitmap* pBitmap, int nRow, int nCol) {
-  return CallValue<COLORREF>(kGetPixelColor, pBitmap, nRow, nCol);
+  return Call<TW_LEAD_FN(GetPixelColor)>(kGetPixelColor, COLORREF{0}, Handle(pBitmap), nRow, nCol);
 }
 int LeadInitBitmap(TWLeadBitmap* pBitmap, int nWidth, int nHeight, int nBitsPerPixel) {
-  return CallStatus(kInitBitmap, pBitmap, nWidth, nHeight, nBitsPerPixel);
+  return Call<TW_LEAD_FN(InitBitmap)>(kInitBitmap, TW_LEAD_UNAVAILABLE, Handle(pBitmap), nWidth,
+                                      nHeight, nBitsPerPixel);
 }
-int LeadInvertBitmap(TWLeadBitmap* pBitmap) { return CallStatus(kInvertBitmap, pBitmap); }
+int LeadInvertBitmap(TWLeadBitmap* pBitmap) {
+  return Call<TW_LEAD_FN(InvertBitmap)>(kInvertBitmap, TW_LEAD_UNAVAILABLE, Handle(pBitmap));
+}
 int LeadLoadBitmap(const char* pszFile, TWLeadBitmap* pBitmap, int nBitsPerPixel, int nOrder) {
-  return CallStatus(kLoadBitmap, pszFile, pBitmap, nBitsPerPixel, nOrder);
+  return Call<TW_LEAD_FN(LoadBitmap)>(kLoadBitmap, TW_LEAD_UNAVAILABLE, pszFile, Handle(pBitmap),
+                                      nBitsPerPixel, nOrder);
 }
 int LeadPaintDC(HDC hDC, TWLeadBitmap* pBitmap, const RECT* pSource, const RECT* pSourceClip,
                 const RECT* pDest, const RECT* pDestClip, DWORD uROP3) {
-  return CallStatus(kPaintDC, hDC, pBitmap, pSource, pSourceClip, pDest, pDestClip, uROP3);
+  return Call<TW_LEAD_FN(PaintDC)>(kPaintDC, TW_LEAD_UNAVAILABLE, hDC, Handle(pBitmap), pSource,
+                                   pSourceClip, pDest, pDestClip, uROP3);
 }
-int LeadPrintBitmapExt(HDC hDC, TWLeadBitmap* pBitmap, int nX, int nY, int nWidth, int nHeight,
-                       int bNewPage) {
-  return CallValue<int>(kPrintBitmapExt, hDC, pBitmap, nX, nY, nWidth, nHeight, bNewPage);
+HDC LeadPrintBitmapExt(HDC hDC, TWLeadBitmap* pBitmap, int nX, int nY, int nWidth, int nHeight,
+                       int nFlags) {
+  return Call<TW_LEAD_FN(PrintBitmapExt)>(kPrintBitmapExt, HDC{}, hDC, Handle(pBitmap), nX, nY,
+                                          nWidth, nHeight, nFlags);
 }
 int LeadPutPixelColor(TWLeadBitmap* pBitmap, int nRow, int nCol, COLORREF crColor) {
-  return CallStatus(kPutPixelColor, pBitmap, nRow, nCol, crColor);
+  return Call<TW_LEAD_FN(PutPixelColor)>(kPutPixelColor, TW_LEAD_UNAVAILABLE, Handle(pBitmap), nRow,
+                                         nCol, crColor);
 }
-void LeadReleaseBitmap(TWLeadBitmap* pBitmap) { CallVoid(kReleaseBitmap, pBitmap); }
-int LeadReverseBitmap(TWLeadBitmap* pBitmap) { return CallStatus(kReverseBitmap, pBitmap); }
+void LeadReleaseBitmap(TWLeadBitmap* pBitmap) {
+  CallVoid<TW_LEAD_FN(ReleaseBitmap)>(kReleaseBitmap, pBitmap);
+}
+int LeadReverseBitmap(TWLeadBitmap* pBitmap) {
+  return Call<TW_LEAD_FN(ReverseBitmap)>(kReverseBitmap, TW_LEAD_UNAVAILABLE, Handle(pBitmap));
+}
 int LeadRotateBitmap(TWLeadBitmap* pBitmap, int nAngle, int bResize) {
-  return CallStatus(kRotateBitmap, pBitmap, nAngle, bResize);
+  return Call<TW_LEAD_FN(RotateBitmap)>(kRotateBitmap, TW_LEAD_UNAVAILABLE, Handle(pBitmap), nAngle,
+                                        bResize);
 }
 int LeadSaveBitmap(const char* pszFile, TWLeadBitmap* pBitmap, int nFormat, int nBitsPerPixel,
                    int nQuality) {
-  return CallStatus(kSaveBitmap, pszFile, pBitmap, nFormat, nBitsPerPixel, nQuality);
+  return Call<TW_LEAD_FN(SaveBitmap)>(kSaveBitmap, TW_LEAD_UNAVAILABLE, pszFile, Handle(pBitmap),
+                                      nFormat, nBitsPerPixel, nQuality);
 }
-int LeadSetTIFFOption(TWLeadTiffOption* pOption) { return CallStatus(kSetTIFFOption, pOption); }
+int LeadSetTIFFOption(const TWLeadTiffOption* pOption) {
+  return Call<TW_LEAD_FN(SetTIFFOption)>(kSetTIFFOption, TW_LEAD_UNAVAILABLE, Options(pOption));
+}

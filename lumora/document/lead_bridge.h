@@ -37,14 +37,14 @@ LUMORA_API int LeadChangeBitmapHue(TWLeadBitmap* pBitmap, int nChange);
 LUMORA_API int LeadChangeBitmapIntensity(TWLeadBitmap* pBitmap, int nChange);
 LUMORA_API int LeadChangeBitmapSaturation(TWLeadBitmap* pBitmap, int nChange);
 LUMORA_API int LeadColorResBitmap(TWLeadBitmap* pSource, TWLeadBitmap* pDest, int nBitsPerPixel,
-                                  UINT uFlags, RGBQUAD* pPalette, UINT uColors, void* pReserved1,
-                                  void* pReserved2);
+                                  UINT uFlags, RGBQUAD* pPalette, UINT uColors, void* pReserved,
+                                  UINT uReserved);
 LUMORA_API int LeadConvertFromDDB(HDC hDC, TWLeadBitmap* pBitmap, HBITMAP hBitmap,
                                   HPALETTE hPalette);
 LUMORA_API HBITMAP LeadConvertToDDB(HDC hDC, TWLeadBitmap* pBitmap);
 LUMORA_API HGLOBAL LeadConvertToDIB(TWLeadBitmap* pBitmap);
 LUMORA_API int LeadCopyBitmapRect(TWLeadBitmap* pDest, TWLeadBitmap* pSource, int nCol, int nRow,
-                                  UINT uWidth, UINT uHeight);
+                                  int nWidth, int nHeight);
 LUMORA_API HPALETTE LeadCreatePaintPalette(HDC hDC, TWLeadBitmap* pBitmap);
 LUMORA_API int LeadFileInfo(const char* pszFile, TWLeadFileInfo* pInfo);
 LUMORA_API int LeadFlipBitmap(TWLeadBitmap* pBitmap);
@@ -58,12 +58,12 @@ LUMORA_API int LeadLoadBitmap(const char* pszFile, TWLeadBitmap* pBitmap, int nB
 LUMORA_API int LeadPaintDC(HDC hDC, TWLeadBitmap* pBitmap, const RECT* pSource,
                            const RECT* pSourceClip, const RECT* pDest, const RECT* pDestClip,
                            DWORD uROP3);
-LUMORA_API int LeadPrintBitmapExt(HDC hDC, TWLeadBitmap* pBitmap, int nX, int nY, int nWidth,
-                                  int nHeight, int bNewPage);
+LUMORA_API HDC LeadPrintBitmapExt(HDC hDC, TWLeadBitmap* pBitmap, int nX, int nY, int nWidth,
+                                  int nHeight, int nFlags);
 LUMORA_API int LeadPutPixelColor(TWLeadBitmap* pBitmap, int nRow, int nCol, COLORREF crColor);
 LUMORA_API void LeadReleaseBitmap(TWLeadBitmap* pBitmap);
 LUMORA_API int LeadReverseBitmap(TWLeadBitmap* pBitmap);
 LUMORA_API int LeadRotateBitmap(TWLeadBitmap* pBitmap, int nAngle, int bResize);
 LUMORA_API int LeadSaveBitmap(const char* pszFile, TWLeadBitmap* pBitmap, int nFormat,
                               int nBitsPerPixel, int nQuality);
-LUMORA_API int LeadSetTIFFOption(TWLeadTiffOption* pOption);
+LUMORA_API int LeadSetTIFFOption(const TWLeadTiffOption* pOption);
