@@ -10,6 +10,7 @@
 #include "platform/gdi/cgdiobject.h"
 #include "platform/gdi/handle_table.h"
 #include "platform/gdi/pixel_access.h"
+#include "platform/gdi/printer_dc.h"
 #include "platform/gdi/system_palette.h"
 
 namespace {
@@ -489,6 +490,7 @@ BOOL DeleteDC(HDC hdc) {
   if (!dc) return FALSE;
   Unregister(dc);
   AfxDCHandleDeleted(dc);
+  if (IsPrinterDC(dc)) ReleasePrinterDC(dc);
   ReleaseSelection(dc->bitmap);
   ReleaseSelection(dc->brush);
   ReleaseSelection(dc->palette);
@@ -547,6 +549,7 @@ UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, LPPALETTEENTRY ent
 
 int GetDeviceCaps(HDC hdc, int index) {
   if (!AsDC(hdc)) return 0;
+  if (IsPrinterDC(hdc)) return PrinterDeviceCaps(hdc, index);
   PixelFormat format = ScreenPixelFormat();
   PixelFormatInfo info = FormatInfo(format);
   UINT paletteSize = 0;

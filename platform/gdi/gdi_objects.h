@@ -50,7 +50,9 @@ struct HBRUSH__ : GdiObject {
   COLORREF color;
 };
 
-enum class DCKind : BYTE { Memory, Surface };
+enum class DCKind : BYTE { Memory, Surface, Printer };
+
+struct CPrinterState;
 
 struct HDC__ {
   DCKind kind;
@@ -64,6 +66,7 @@ struct HDC__ {
   RECT clip{0, 0, 0, 0};
   bool forceBackground = false;
   const void* owner = nullptr;  // the window (or the screen) a GetDC context belongs to
+  CPrinterState* printer = nullptr;  // a printer context's page and document (printer_dc.h)
 };
 
 // Live handles, checked on every call so that a stale or foreign handle is refused.
