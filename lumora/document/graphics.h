@@ -21,6 +21,14 @@ enum TWGraphicsResult {
   TW_GRAPHICS_NO_ENGINE = -2012,
 };
 
+// How colours are reduced: to the nearest colour of a fixed palette, with error diffusion over it,
+// or with diffusion over a palette made for the picture.
+enum TWDitherMethod {
+  TW_DITHER_NEAREST = 0x1,
+  TW_DITHER_DIFFUSE = 0x2,
+  TW_DITHER_OPTIMISED = 0x10000,
+};
+
 class LUMORA_API CTWGraphics : public CTWImageStream {
  public:
   CTWGraphics();
@@ -53,6 +61,8 @@ class LUMORA_API CTWGraphics : public CTWImageStream {
   int OpHue(int value);
   int OpSaturation(int value);
   int OpDither(int bits, int unused, CPalette* pPalette);
+  // Reduces to `bits` (0: the file's depth) with a method of the caller's choosing.
+  int OpDitherMethod(int bits, TWDitherMethod method);
   void SetColor(ULONG colour);
   void SetColor(int x, int y, int w, int h, ULONG colour);
   int MergeImage(CTWGraphics* pSource, const RECT* pSourceRect, POINT* pDestPoint);
@@ -113,4 +123,5 @@ class LUMORA_API CTWGraphics : public CTWImageStream {
   int PageBitmap(int page, TWLeadBitmap** out, bool* pTemporary);
   int SaveBitmapTo(const char* path, TWLeadBitmap* pBitmap, int format, int bits, int quality);
   TWLeadBitmap* CopyRect(int x, int y, int w, int h);
+  int ReduceColours(int bits, UINT flags, RGBQUAD* pEntries, UINT count);
 };

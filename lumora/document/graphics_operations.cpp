@@ -91,8 +91,19 @@ int CTWGraphics::OpDither(int bits, int unused, CPalette* pPalette) {
     bool bGrey = (LeadBitmapFlags(m_pBitmap) & kLeadBitmapGrey) != 0;
     flags = bGrey || bits <= 2 ? 1 : 2;  // nearest colour, else error diffusion
   }
-  int status = LeadColorResBitmap(m_pBitmap, m_pBitmap, bits, flags, pEntries, count, nullptr, 0);
+  int result = ReduceColours(bits, flags, pEntries, count);
   delete[] pEntries;
+  return result;
+}
+
+int CTWGraphics::OpDitherMethod(int bits, TWDitherMethod method) {
+  if (bits == 0 && m_pDescription) bits = m_pDescription->bitsPerPixel;
+  if (!m_pBitmap) return TW_GRAPHICS_NO_BITMAP;
+  return ReduceColours(bits, method, nullptr, 0);
+}
+
+int CTWGraphics::ReduceColours(int bits, UINT flags, RGBQUAD* pEntries, UINT count) {
+  int status = LeadColorResBitmap(m_pBitmap, m_pBitmap, bits, flags, pEntries, count, nullptr, 0);
   int result = MapLeadStatus(status);
   if (result == TW_GRAPHICS_OK) m_nColorDepth = bits;
   return result;

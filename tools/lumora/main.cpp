@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/lumora/convert_command.h"
 #include "tools/lumora/decode_command.h"
+#include "tools/lumora/info_command.h"
+#include "tools/lumora/print_command.h"
 #include "tools/lumora/trace_command.h"
 #include "tools/lumora/view_command.h"
 
@@ -14,7 +17,10 @@ const char kUsage[] =
     "  decode [options] FILE    decode through the image stream onto a screen; -o writes it\n"
     "  trace [--block N] [--type MIME-or-number] FILE   print every decoder report\n"
     "  view [--display D] [--rate BYTES-PER-SECOND] FILE   watch the decode in a window\n"
-    "run 'lumora decode --help' for the decode options\n";
+    "  info [--json] FILE...    describe files: format, size, depth, pages, loader\n"
+    "  convert IN OUT [options] [operations...]   change a picture and save it in a format\n"
+    "  print FILE [--pages A-B] (-o OUT.pdf | --printer NAME)   print pages, one a sheet\n"
+    "run 'lumora COMMAND --help' for a command's options\n";
 
 struct Command {
   const char* name;
@@ -22,9 +28,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"decode", RunDecodeCommand},
-    {"trace", RunTraceCommand},
-    {"view", RunViewCommand},
+    {"decode", RunDecodeCommand}, {"trace", RunTraceCommand},     {"view", RunViewCommand},
+    {"info", RunInfoCommand},     {"convert", RunConvertCommand}, {"print", RunPrintCommand},
 };
 
 }  // namespace

@@ -1,0 +1,6 @@
+// `lumora print FILE [--pages A-B] (-o OUT.pdf | --printer NAME)`: prints pages of a file through
+// the graphics document onto a printer context, one sheet a page, into a PDF or to a printer.
+#pragma once
+
+int RunPrintCommand(int argc, char** argv);
+extern const char kPrintUsage[];
