@@ -26,3 +26,13 @@ void ReplacePicture(LBITMAPHANDLE* pTarget, LBITMAPHANDLE* pCanvas) {
   CTWEngineBitmap::Adopt(pTarget, pCanvas);
   pTarget->nAccessCount = accesses;
 }
+
+int FinishCanvas(int status, LBITMAPHANDLE* pCanvas, LBITMAPHANDLE* pTarget) {
+  if (status != L_SUCCESS) {
+    CTWEngineBitmap::Release(pCanvas);
+    return status;
+  }
+  CTWEngineBitmap::UpdateGreyFlag(pCanvas);
+  ReplacePicture(pTarget, pCanvas);
+  return L_SUCCESS;
+}

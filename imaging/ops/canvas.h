@@ -17,3 +17,8 @@ DWORD FillPixel(const LBITMAPHANDLE* pBitmap);
 // Moves the finished canvas into `pTarget` (releasing its old memory); the target keeps its own
 // count of open accesses.
 void ReplacePicture(LBITMAPHANDLE* pTarget, LBITMAPHANDLE* pCanvas);
+
+// Ends an operation: on L_SUCCESS the canvas, its grey flag brought up to date, replaces the
+// target's picture; on any other status the canvas is released and the target keeps its picture.
+// Answers `status`.
+int FinishCanvas(int status, LBITMAPHANDLE* pCanvas, LBITMAPHANDLE* pTarget);

@@ -143,13 +143,7 @@ int L_ColorResBitmap(pBITMAPHANDLE pSrc, pBITMAPHANDLE pDst, int nBitsPerPixel, 
   if (status == L_SUCCESS && CTWEngineBitmap::IsPaletteDepth(nBitsPerPixel))
     status = ChoosePalette(pSrc, uFlags, pPalette, uColors, &canvas);
   if (status == L_SUCCESS) status = MapPixels(pSrc, &canvas, !(uFlags & L_CRF_NEAREST));
-  if (status != L_SUCCESS) {
-    CTWEngineBitmap::Release(&canvas);
-    return status;
-  }
-  CTWEngineBitmap::UpdateGreyFlag(&canvas);
-  ReplacePicture(pDst, &canvas);
-  return L_SUCCESS;
+  return FinishCanvas(status, &canvas, pDst);
 }
 
 }  // extern "C"

@@ -50,17 +50,13 @@ int L_ConvertFromDDB(HDC hDC, pBITMAPHANDLE pBitmap, HBITMAP hBitmap, HPALETTE h
   CTWDibHeader dib(&canvas);
   dib.m_header.biClrUsed = 0;  // GetDIBits writes the whole table of the depth
   if (GetDIBits(hDC, hBitmap, 0, UINT(bm.bmHeight), canvas.pData, dib.Info(), DIB_RGB_COLORS) !=
-      bm.bmHeight) {
-    CTWEngineBitmap::Release(&canvas);
-    return L_ERROR_FAILURE;
-  }
+      bm.bmHeight)
+    status = L_ERROR_FAILURE;
   if (CTWEngineBitmap::IsPaletteDepth(bits)) {
     canvas.nColors = 1 << bits;
     std::memcpy(canvas.Palette, dib.m_colors, size_t(canvas.nColors) * sizeof(RGBQUAD));
   }
-  CTWEngineBitmap::UpdateGreyFlag(&canvas);
-  ReplacePicture(pBitmap, &canvas);
-  return L_SUCCESS;
+  return FinishCanvas(status, &canvas, pBitmap);
 }
 
 HBITMAP L_ConvertToDDB(HDC hDC, pBITMAPHANDLE pBitmap) {

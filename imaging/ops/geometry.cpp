@@ -80,16 +80,9 @@ int L_CopyBitmapRect(pBITMAPHANDLE pDst, pBITMAPHANDLE pSrc, int nCol, int nRow,
                          int(right - left));
     }
   });
-  if (askedBits != pSrc->BitsPerPixel && CTWEngineBitmap::IsValidDepth(askedBits)) {
+  if (askedBits != pSrc->BitsPerPixel && CTWEngineBitmap::IsValidDepth(askedBits))
     status = L_ColorResBitmap(&canvas, &canvas, askedBits, L_CRF_NEAREST, nullptr, 0, nullptr, 0);
-    if (status != L_SUCCESS) {
-      CTWEngineBitmap::Release(&canvas);
-      return status;
-    }
-  }
-  CTWEngineBitmap::UpdateGreyFlag(&canvas);
-  ReplacePicture(pDst, &canvas);
-  return L_SUCCESS;
+  return FinishCanvas(status, &canvas, pDst);
 }
 
 }  // extern "C"

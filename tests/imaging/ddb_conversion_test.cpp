@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/kernel/global_memory.h"
@@ -27,15 +28,42 @@ void Paint(const ScreenBitmap& ddb) {
       SetPixel(ddb.dc(), x, y, RGB(x * 19, 255 - y * 50, (x * y * 23) & 255));
 }
 
-class ScreenConversionTest : public ::testing::TestWithParam<ScreenCase> {};
+// A painted device bitmap of the screen's format and the engine's picture of it.
+struct CConverted {
+  ScreenBitmap m_ddb{kWidth, kHeight};
+  LBITMAPHANDLE m_picture;
+  int m_nStatus;
+  CConverted() {
+    Paint(m_ddb);
+    L_InitBitmap(&m_picture, 0, 0, 0);
+    m_nStatus = L_ConvertFromDDB(m_ddb.dc(), &m_picture, m_ddb.bitmap(), nullptr);
+  }
+  ~CConverted() { L_FreeBitmap(&m_picture); }
+};
+
+// Each case on its screen, with a converted device bitmap at hand.
+class ScreenConversionTest : public ::testing::TestWithParam<ScreenCase> {
+ protected:
+  void SetUp() override {
+    m_screen.emplace(GetParam().name);
+    m_converted.emplace();
+    ASSERT_EQ(m_converted->m_nStatus, L_SUCCESS);
+  }
+  void TearDown() override {
+    m_converted.reset();
+    m_screen.reset();
+  }
+  const ScreenBitmap& ddb() const { return m_converted->m_ddb; }
+  LBITMAPHANDLE& picture() { return m_converted->m_picture; }
+
+ private:
+  std::optional<ScopedScreen> m_screen;
+  std::optional<CConverted> m_converted;
+};
 
 TEST_P(ScreenConversionTest, FromDDBShowsWhatTheDeviceBitmapShows) {
-  ScopedScreen screen(GetParam().name);
-  ScreenBitmap ddb(kWidth, kHeight);
-  Paint(ddb);
-  LBITMAPHANDLE picture;
-  L_InitBitmap(&picture, 0, 0, 0);
-  ASSERT_EQ(L_ConvertFromDDB(ddb.dc(), &picture, ddb.bitmap(), nullptr), L_SUCCESS);
+  const ScreenBitmap& ddb = this->ddb();
+  LBITMAPHANDLE& picture = this->picture();
   EXPECT_EQ(picture.BitsPerPixel, kEngineDepth.at(GetParam().name));
   ASSERT_EQ(picture.Width, kWidth);
   ASSERT_EQ(picture.Height, kHeight);
@@ -43,16 +71,11 @@ TEST_P(ScreenConversionTest, FromDDBShowsWhatTheDeviceBitmapShows) {
     for (int x = 0; x < kWidth; ++x)
       ASSERT_EQ(L_GetPixelColor(&picture, kHeight - 1 - y, x), GetPixel(ddb.dc(), x, y))
           << x << ", " << y;
-  L_FreeBitmap(&picture);
 }
 
 TEST_P(ScreenConversionTest, DeviceBitmapsRoundTripDirectlyAndThroughAPackedDIB) {
-  ScopedScreen screen(GetParam().name);
-  ScreenBitmap ddb(kWidth, kHeight);
-  Paint(ddb);
-  LBITMAPHANDLE picture;
-  L_InitBitmap(&picture, 0, 0, 0);
-  ASSERT_EQ(L_ConvertFromDDB(ddb.dc(), &picture, ddb.bitmap(), nullptr), L_SUCCESS);
+  const ScreenBitmap& ddb = this->ddb();
+  LBITMAPHANDLE& picture = this->picture();
 
   HDC screenDC = GetDC(nullptr);
   ScreenBitmap direct(L_ConvertToDDB(screenDC, &picture));
@@ -79,11 +102,9 @@ TEST_P(ScreenConversionTest, DeviceBitmapsRoundTripDirectlyAndThroughAPackedDIB)
   GlobalUnlock(dib);
   GlobalFree(dib);
   ReleaseDC(nullptr, screenDC);
-  L_FreeBitmap(&picture);
 }
 
 TEST_P(ScreenConversionTest, PaintPaletteSuitsThePictureAndTheDevice) {
-  ScopedScreen screen(GetParam().name);
   HDC screenDC = GetDC(nullptr);
   CTestPicture direct(2, 2, 24);
   HPALETTE palette = L_CreatePaintPalette(screenDC, direct.get());

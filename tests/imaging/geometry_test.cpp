@@ -7,39 +7,6 @@
 
 namespace {
 
-// Letters name colours that every depth holds exactly (channels 0 or 255 survive 5-5-5); W is the
-// white that uncovered canvas gets.
-COLORREF Letter(char c) {
-  switch (c) {
-    case 'A':
-      return RGB(255, 0, 0);
-    case 'B':
-      return RGB(0, 255, 0);
-    case 'C':
-      return RGB(0, 0, 255);
-    case 'D':
-      return RGB(255, 255, 0);
-    case 'E':
-      return RGB(0, 255, 255);
-    case 'F':
-      return RGB(255, 0, 255);
-    case 'K':
-      return RGB(0, 0, 0);
-    case 'X':
-      return RGB(200, 100, 50);
-    default:
-      return RGB(255, 255, 255);
-  }
-}
-
-// Rows of letters separated by spaces, as shown.
-std::vector<COLORREF> Colors(const std::string& rows) {
-  std::vector<COLORREF> out;
-  for (char c : rows)
-    if (c != ' ') out.push_back(Letter(c));
-  return out;
-}
-
 const std::initializer_list<COLORREF> kLetterPalette = {
     RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),     RGB(255, 255, 0),
     RGB(0, 255, 255), RGB(255, 0, 255), RGB(255, 255, 255), RGB(200, 100, 50)};
@@ -72,30 +39,30 @@ class RotateTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RotateTest, QuarterTurnsAreExactAtEveryDepth) {
   for (const RotateCase& c : kRotateCases) {
-    CTestPicture picture(3, 2, GetParam(), Colors("ABC DEF"), kLetterPalette);
+    CTestPicture picture(3, 2, GetParam(), Letters("ABC DEF"), kLetterPalette);
     ASSERT_EQ(L_RotateBitmap(picture.get(), c.angle, c.resize), L_SUCCESS) << c.angle;
     EXPECT_EQ(picture.width(), c.width) << c.angle << " resize " << c.resize;
     EXPECT_EQ(picture.height(), c.height) << c.angle << " resize " << c.resize;
-    EXPECT_EQ(picture.Colors(), Colors(c.expected)) << c.angle << " resize " << c.resize;
+    EXPECT_EQ(picture.Colors(), Letters(c.expected)) << c.angle << " resize " << c.resize;
   }
 }
 
 TEST_P(RotateTest, FortyFiveDegreesWithResizeGrowsTheCanvasToAFullDiamond) {
   // Pixel centres within the turned 3 x 3 square are those with |dx| + |dy| <= 2 from the centre.
-  CTestPicture picture(3, 3, GetParam(), Colors("XXX XXX XXX"), kLetterPalette);
+  CTestPicture picture(3, 3, GetParam(), Letters("XXX XXX XXX"), kLetterPalette);
   ASSERT_EQ(L_RotateBitmap(picture.get(), 45, 1), L_SUCCESS);
   EXPECT_EQ(picture.width(), 5);
   EXPECT_EQ(picture.height(), 5);
   if (GetParam() == 16) return;  // 200, 100, 50 is not a 5-5-5 colour; the shape is checked above
-  EXPECT_EQ(picture.Colors(), Colors("WWXWW WXXXW XXXXX WXXXW WWXWW"));
+  EXPECT_EQ(picture.Colors(), Letters("WWXWW WXXXW XXXXX WXXXW WWXWW"));
 }
 
 TEST_P(RotateTest, FortyFiveDegreesWithoutResizeKeepsTheCanvas) {
-  CTestPicture picture(3, 3, GetParam(), Colors("AAA AAA AAA"), kLetterPalette);
+  CTestPicture picture(3, 3, GetParam(), Letters("AAA AAA AAA"), kLetterPalette);
   ASSERT_EQ(L_RotateBitmap(picture.get(), -45, 0), L_SUCCESS);
   EXPECT_EQ(picture.width(), 3);
   EXPECT_EQ(picture.height(), 3);
-  EXPECT_EQ(picture.Colors(), Colors("AAA AAA AAA"));
+  EXPECT_EQ(picture.Colors(), Letters("AAA AAA AAA"));
 }
 
 struct MirrorCase {
@@ -108,9 +75,9 @@ TEST_P(RotateTest, FlipIsTopBottomAndReverseIsLeftRight) {
   const MirrorCase cases[] = {{"flip", L_FlipBitmap, "CEF ABD"},
                               {"reverse", L_ReverseBitmap, "DBA FEC"}};
   for (const MirrorCase& c : cases) {
-    CTestPicture picture(3, 2, GetParam(), Colors("ABD CEF"), kLetterPalette);
+    CTestPicture picture(3, 2, GetParam(), Letters("ABD CEF"), kLetterPalette);
     ASSERT_EQ(c.op(picture.get()), L_SUCCESS) << c.name;
-    EXPECT_EQ(picture.Colors(), Colors(c.expected)) << c.name;
+    EXPECT_EQ(picture.Colors(), Letters(c.expected)) << c.name;
   }
 }
 
@@ -140,7 +107,7 @@ TEST(BitonalGeometryTest, ReverseAndHalfTurnCrossByteBoundaries) {
 }
 
 TEST(BilinearRotationTest, TheCentreOfATurnedCheckerboardIsTheMeanOfItsFour) {
-  CTestPicture picture(2, 2, 24, Colors("KW WK"));
+  CTestPicture picture(2, 2, 24, Letters("KW WK"));
   ASSERT_EQ(L_RotateBitmap(picture.get(), 45, 1), L_SUCCESS);
   ASSERT_EQ(picture.width(), 3);
   EXPECT_EQ(picture.ColorAt(1, 1), Grey(128));
@@ -173,7 +140,7 @@ const CopyCase kCopyCases[] = {
 
 TEST(CopyBitmapRectTest, CopiesTheStoredRectangle) {
   for (const CopyCase& c : kCopyCases) {
-    CTestPicture source(4, 3, 24, Colors("ABCD EFAB CDEF"));
+    CTestPicture source(4, 3, 24, Letters("ABCD EFAB CDEF"));
     LBITMAPHANDLE dest;
     L_InitBitmap(&dest, c.width, c.height, c.preparedBits);
     ASSERT_EQ(L_CopyBitmapRect(&dest, source.get(), c.col, c.row, c.width, c.height), L_SUCCESS)
@@ -185,13 +152,13 @@ TEST(CopyBitmapRectTest, CopiesTheStoredRectangle) {
     for (int y = 0; y < dest.Height; ++y)
       for (int x = 0; x < dest.Width; ++x)
         shown.push_back(L_GetPixelColor(&dest, dest.Height - 1 - y, x));
-    EXPECT_EQ(shown, Colors(c.expected)) << c.name;
+    EXPECT_EQ(shown, Letters(c.expected)) << c.name;
     L_FreeBitmap(&dest);
   }
 }
 
 TEST(CopyBitmapRectTest, ARectangleOutsideTheSourceIsRefusedAndChangesNothing) {
-  CTestPicture source(4, 3, 24, Colors("ABCD EFAB CDEF"));
+  CTestPicture source(4, 3, 24, Letters("ABCD EFAB CDEF"));
   LBITMAPHANDLE dest;
   L_InitBitmap(&dest, 2, 2, 0);
   EXPECT_EQ(L_CopyBitmapRect(&dest, source.get(), 4, 0, 2, 2), L_ERROR_INV_PARAMETER);

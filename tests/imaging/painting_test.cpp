@@ -13,36 +13,6 @@ namespace {
 constexpr int kSide = 6;
 constexpr COLORREF kBackground = RGB(128, 128, 128);
 
-COLORREF Letter(char c) {
-  switch (c) {
-    case 'A':
-      return RGB(255, 0, 0);
-    case 'B':
-      return RGB(0, 255, 0);
-    case 'C':
-      return RGB(0, 0, 255);
-    case 'D':
-      return RGB(255, 255, 0);
-    case 'E':
-      return RGB(0, 255, 255);
-    case 'F':
-      return RGB(255, 0, 255);
-    case 'G':
-      return RGB(255, 255, 255);
-    case 'H':
-      return RGB(0, 0, 0);
-    default:
-      return kBackground;
-  }
-}
-
-std::vector<COLORREF> Colors(const std::string& rows) {
-  std::vector<COLORREF> out;
-  for (char c : rows)
-    if (c != ' ') out.push_back(Letter(c));
-  return out;
-}
-
 // A kSide x kSide 32-bit target filled with the background.
 class CTarget {
  public:
@@ -84,8 +54,8 @@ const PaintCase kPaintCases[] = {
      "AABB.. AABB.. CCDD.. CCDD.. ...... ......"},
     {"tripled sideways", 2, 2, "AB CD", std::nullopt, std::nullopt, RECT{0, 1, 6, 3}, std::nullopt,
      "...... AAABBB CCCDDD ...... ...... ......"},
-    {"halved takes the pixels under the centres", 4, 4, "ABCD EFGH HGFE DCBA", std::nullopt,
-     std::nullopt, RECT{0, 0, 2, 2}, std::nullopt, "FH.... CA.... ...... ...... ...... ......"},
+    {"halved takes the pixels under the centres", 4, 4, "ABCD EFWK KWFE DCBA", std::nullopt,
+     std::nullopt, RECT{0, 0, 2, 2}, std::nullopt, "FK.... CA.... ...... ...... ...... ......"},
     {"a source rectangle", 2, 2, "AB CD", RECT{1, 0, 2, 2}, std::nullopt, RECT{2, 2, 5, 4},
      std::nullopt, "...... ...... ..BBB. ..DDD. ...... ......"},
     {"clipped", 2, 2, "AB CD", std::nullopt, std::nullopt, RECT{0, 0, 4, 4}, RECT{1, 1, 3, 5},
@@ -106,29 +76,29 @@ const RECT* Pointer(const std::optional<RECT>& r) { return r ? &*r : nullptr; }
 
 TEST(PaintDCTest, RectanglesStretchingMirroringAndClipping) {
   for (const PaintCase& c : kPaintCases) {
-    CTestPicture picture(c.width, c.height, 24, Colors(c.picture));
+    CTestPicture picture(c.width, c.height, 24, Letters(c.picture));
     CTarget target;
     ASSERT_EQ(L_PaintDC(target.dc(), picture.get(), Pointer(c.source), Pointer(c.sourceClip),
                         Pointer(c.dest), Pointer(c.clip), SRCCOPY),
               L_SUCCESS)
         << c.name;
-    EXPECT_EQ(target.Colors(), Colors(c.expected)) << c.name;
+    EXPECT_EQ(target.Colors(), Letters(c.expected)) << c.name;
   }
 }
 
 TEST(PaintDCTest, TheContextsClipBoxHolds) {
-  CTestPicture picture(2, 2, 24, Colors("AB CD"));
+  CTestPicture picture(2, 2, 24, Letters("AB CD"));
   CTarget target;
   IntersectClipRect(target.dc(), 0, 0, 3, 1);
   const RECT dest{0, 0, 4, 4};
   ASSERT_EQ(L_PaintDC(target.dc(), picture.get(), nullptr, nullptr, &dest, nullptr, SRCCOPY),
             L_SUCCESS);
   SelectClipRgn(target.dc(), nullptr);
-  EXPECT_EQ(target.Colors(), Colors("AAB... ...... ...... ...... ...... ......"));
+  EXPECT_EQ(target.Colors(), Letters("AAB... ...... ...... ...... ...... ......"));
 }
 
 TEST(PaintDCTest, RasterOperationsOtherThanCopyApply) {
-  CTestPicture picture(1, 1, 24, Colors("A"));
+  CTestPicture picture(1, 1, 24, Letters("A"));
   CTarget target;
   const RECT white{0, 0, 1, 1};
   FillRect(target.dc(), &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -139,16 +109,16 @@ TEST(PaintDCTest, RasterOperationsOtherThanCopyApply) {
 
 TEST(PaintDCTest, EveryDepthPaintsItsColours) {
   for (int bits : {1, 4, 8, 16, 24, 32}) {
-    const std::initializer_list<COLORREF> palette = {Letter('H'), Letter('G'), Letter('A'),
+    const std::initializer_list<COLORREF> palette = {Letter('K'), Letter('W'), Letter('A'),
                                                      Letter('C')};
-    CTestPicture picture(3, 1, bits, Colors(bits == 1 ? "HGH" : "AGC"), palette);
+    CTestPicture picture(3, 1, bits, Letters(bits == 1 ? "KWK" : "AWC"), palette);
     CTarget target;
     const RECT dest{0, 0, 3, 1};
     ASSERT_EQ(L_PaintDC(target.dc(), picture.get(), nullptr, nullptr, &dest, nullptr, SRCCOPY),
               L_SUCCESS)
         << bits;
-    EXPECT_EQ(target.Colors()[1], Letter('G')) << bits;
-    EXPECT_EQ(target.Colors()[2], bits == 1 ? Letter('H') : Letter('C')) << bits;
+    EXPECT_EQ(target.Colors()[1], Letter('W')) << bits;
+    EXPECT_EQ(target.Colors()[2], bits == 1 ? Letter('K') : Letter('C')) << bits;
   }
 }
 
@@ -180,19 +150,19 @@ TEST(PaintDCTest, AMissingPictureOrContextIsRefused) {
 }
 
 TEST(PrintBitmapExtTest, PrintsIntoTheRectangleWithTheRowFirst) {
-  CTestPicture picture(2, 2, 24, Colors("AB CD"));
+  CTestPicture picture(2, 2, 24, Letters("AB CD"));
   CTarget target;
   EXPECT_EQ(L_PrintBitmapExt(target.dc(), picture.get(), 1, 2, 4, 4, 0), target.dc());
-  EXPECT_EQ(target.Colors(), Colors("...... ..AABB ..AABB ..CCDD ..CCDD ......"));
+  EXPECT_EQ(target.Colors(), Letters("...... ..AABB ..AABB ..CCDD ..CCDD ......"));
 }
 
 TEST(PrintBitmapExtTest, FitPageScalesToTheDrawableAreaKeepingProportions) {
-  CTestPicture picture(2, 1, 24, Colors("AB"));
+  CTestPicture picture(2, 1, 24, Letters("AB"));
   CTarget target;
   // 2 x 1 from (0, 1): the room is 6 x 5, so the width limits it to 6 x 3.
   EXPECT_EQ(L_PrintBitmapExt(target.dc(), picture.get(), 1, 0, 2, 1, L_PRINT_FIT_PAGE),
             target.dc());
-  EXPECT_EQ(target.Colors(), Colors("...... AAABBB AAABBB AAABBB ...... ......"));
+  EXPECT_EQ(target.Colors(), Letters("...... AAABBB AAABBB AAABBB ...... ......"));
 }
 
 TEST(PrintBitmapExtTest, WithoutAContextOrPictureNothingIsPrinted) {

@@ -49,3 +49,35 @@ void CTestPicture::SetRaw(const std::vector<DWORD>& raw) {
       SetRawPixel(CTWEngineBitmap::ShownRow(&m_handle, y), x, m_handle.BitsPerPixel,
                   raw[size_t(y) * size_t(m_handle.Width) + size_t(x)]);
 }
+
+COLORREF Letter(char c) {
+  switch (c) {
+    case 'A':
+      return RGB(255, 0, 0);
+    case 'B':
+      return RGB(0, 255, 0);
+    case 'C':
+      return RGB(0, 0, 255);
+    case 'D':
+      return RGB(255, 255, 0);
+    case 'E':
+      return RGB(0, 255, 255);
+    case 'F':
+      return RGB(255, 0, 255);
+    case 'K':
+      return RGB(0, 0, 0);
+    case 'W':
+      return RGB(255, 255, 255);
+    case 'X':
+      return RGB(200, 100, 50);
+    default:
+      return RGB(128, 128, 128);
+  }
+}
+
+std::vector<COLORREF> Letters(const char* rows) {
+  std::vector<COLORREF> out;
+  for (const char* p = rows; *p; ++p)
+    if (*p != ' ') out.push_back(Letter(*p));
+  return out;
+}

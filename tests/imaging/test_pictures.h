@@ -38,3 +38,9 @@ class CTestPicture {
 
 // A grey COLORREF.
 inline COLORREF Grey(int v) { return RGB(v, v, v); }
+
+// Pictures written as letters, rows separated by spaces. A to F are colours every depth holds
+// exactly (channels 0 or 255 survive 5-5-5), K black, W white, X (200, 100, 50), and '.' the mid
+// grey that tests paint backgrounds with.
+COLORREF Letter(char c);
+std::vector<COLORREF> Letters(const char* rows);
