@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/gdi/cdc.h"
-#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/gdi_handles.h"
 #include "platform/gdi/print_sink.h"
 #include "platform/kernel/handle.h"
 

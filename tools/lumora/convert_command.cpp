@@ -11,18 +11,38 @@
 #include "tools/lumora/option_parser.h"
 #include "tools/lumora/picture_operations.h"
 #include "tools/lumora/progress_bar.h"
-
-const char kConvertUsage[] =
-    "usage: lumora convert IN OUT [--format NAME|CODE] [--bits N] [--quality Q]\n"
-    "                      [--pages A-B | --page N] [operations...]\n"
-    "  the format comes from OUT's extension unless --format names it (jpeg, gif, tiff, bmp,\n"
-    "  png, xbm, or an engine code); operations apply in the order given:\n"
-    "  --invert --flip --reverse --rotate DEG[:resize] --gamma N (hundredths, 100 = as is)\n"
-    "  --contrast N --intensity N --saturation N (-1000..1000) --hue N (degrees)\n"
-    "  --dither BITS[:nearest|diffuse|optimised] --fill RRGGBB[@X,Y,W,H] --merge FILE[@X,Y]\n"
-    "  exit status: 0 written, 1 corrupt or unsupported data, 2 usage or file errors\n";
+#include "tools/lumora/tool_messages.h"
 
 namespace {
+
+const char kConvertUsage[] =
+    "usage: lumora convert IN OUT [options] [operations...]\n"
+    "Loads IN through the graphics document, applies the operations in the order given and writes "
+    "OUT,\n"
+    "whole or not at all, in the format of its extension (.png .bmp .tif .gif .jpg .xbm).\n"
+    "options:\n"
+    "  --format NAME               jpeg, gif, tiff, bmp, png, xbm, jpeg-444, jpeg-422,\n"
+    "                              jpeg-progressive (-444, -422), or the engine's format code\n"
+    "  --bits N                    the depth to write (default: the file's, or the last "
+    "--dither's)\n"
+    "  --quality Q                 JPEG quality 1 to 100 (default 85)\n"
+    "  --pages A-B                 the pages to keep, for formats that hold several (A-B, A-, A)\n"
+    "  --page N                    the one page to write\n"
+    "  -h, --help                  show this help\n"
+    "operations:\n"
+    "  --invert                    the negative\n"
+    "  --flip                      top to bottom\n"
+    "  --reverse                   left to right\n"
+    "  --rotate DEG[:resize]       counter-clockwise; resize grows the canvas to hold it all\n"
+    "  --gamma N                   in hundredths (100 leaves the picture as it is)\n"
+    "  --contrast N                -1000 to 1000\n"
+    "  --intensity N               -1000 to 1000\n"
+    "  --hue N                     degrees\n"
+    "  --saturation N              -1000 to 1000\n"
+    "  --dither BITS[:METHOD]      reduce to BITS; METHOD nearest, diffuse or optimised\n"
+    "  --fill RRGGBB[@X,Y,W,H]     the colour over the picture or a rectangle of it\n"
+    "  --merge FILE[@X,Y]          another picture with its top left corner at X,Y\n"
+    "Exit status: 0 written, 1 corrupt or unsupported data, 2 usage or file errors.\n";
 
 const char kName[] = "convert";
 
@@ -36,14 +56,8 @@ struct CConvertRequest {
   std::vector<CPictureOperation> ops;
 };
 
-int Usage(const std::string& reason) {
-  std::fprintf(stderr, "lumora %s: %s\n%s", kName, reason.c_str(), kConvertUsage);
-  return TW_EXIT_USAGE;
-}
-
 int Failure(const std::string& file, const std::string& reason, int exit) {
-  std::fprintf(stderr, "lumora %s: %s: %s\n", kName, file.c_str(), reason.c_str());
-  return exit;
+  return ToolFailure(kName, file, reason, exit);
 }
 
 // The options other than the operations; false with a reason.
@@ -170,16 +184,10 @@ int WritePages(CTWGraphics& document, const CConvertRequest& request, int first,
   return TW_GRAPHICS_OK;
 }
 
-}  // namespace
-
-int RunConvertCommand(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) {
-    std::fputs(kConvertUsage, stdout);
-    return TW_EXIT_OK;
-  }
+int RunConvert(int argc, char** argv) {
   CConvertRequest request;
   std::string error;
-  if (!ParseRequest(argc, argv, request, error)) return Usage(error);
+  if (!ParseRequest(argc, argv, request, error)) return ToolUsageFailure(kName, error);
 
   CTWGraphics document;
   long mask = 0;
@@ -224,3 +232,9 @@ int RunConvertCommand(int argc, char** argv) {
   }
   return TW_EXIT_OK;
 }
+
+}  // namespace
+
+const CToolCommand g_convertCommand = {"convert",
+                                       "change a picture and save it in a format the engine writes",
+                                       kConvertUsage, RunConvert};

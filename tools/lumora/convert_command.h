@@ -3,5 +3,6 @@
 // --format) names; a multi-page input keeps its pages when the format holds them.
 #pragma once
 
-int RunConvertCommand(int argc, char** argv);
-extern const char kConvertUsage[];
+#include "tools/lumora/tool_command.h"
+
+extern const CToolCommand g_convertCommand;

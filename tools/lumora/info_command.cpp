@@ -5,14 +5,21 @@
 
 #include "tools/lumora/document_files.h"
 #include "tools/lumora/option_parser.h"
+#include "tools/lumora/tool_messages.h"
+
+namespace {
 
 const char kInfoUsage[] =
     "usage: lumora info [--json] FILE...\n"
-    "  one line a file: format name and code, width x height, bits per pixel, pages, file size\n"
-    "  and which reads it (lumora's own decoders or the imaging engine); --json writes one JSON\n"
-    "  object a line instead. Exit status 0, or 1 when a file cannot be described.\n";
-
-namespace {
+    "Describes each FILE through the graphics document: format name and engine code, width x "
+    "height,\n"
+    "bits per pixel, pages, file size and what reads it (lumora's own decoders or the imaging "
+    "engine).\n"
+    "options:\n"
+    "  --json                      one JSON object a file instead of a line\n"
+    "  -h, --help                  show this help\n"
+    "Exit status: 0 every file described, 1 a file could not be (each is named on standard "
+    "error).\n";
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -53,19 +60,11 @@ void PrintJson(const std::string& path, CTWGraphics& document) {
       LoaderName(d));
 }
 
-}  // namespace
-
-int RunInfoCommand(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) {
-    std::fputs(kInfoUsage, stdout);
-    return TW_EXIT_OK;
-  }
+int RunInfo(int argc, char** argv) {
   COptionParser options({}, {"--json"});
   std::string error;
   if (!options.Parse(argc, argv, error) || options.Positional().empty()) {
-    std::fprintf(stderr, "lumora info: %s\n%s",
-                 error.empty() ? "expected at least one FILE" : error.c_str(), kInfoUsage);
-    return TW_EXIT_USAGE;
+    return ToolUsageFailure("info", error.empty() ? "expected at least one FILE" : error);
   }
   bool json = options.Has("--json");
   int exit = TW_EXIT_OK;
@@ -73,8 +72,7 @@ int RunInfoCommand(int argc, char** argv) {
     CTWGraphics document;
     int loadExit;
     if (!LoadDocument(document, path, error, loadExit)) {
-      std::fprintf(stderr, "lumora info: %s: %s\n", path.c_str(), error.c_str());
-      exit = TW_EXIT_DATA;
+      exit = ToolFailure("info", path, error, TW_EXIT_DATA);
       continue;
     }
     if (json)
@@ -84,3 +82,8 @@ int RunInfoCommand(int argc, char** argv) {
   }
   return exit;
 }
+
+}  // namespace
+
+const CToolCommand g_infoCommand = {
+    "info", "describe files: format, size, depth, pages and who reads them", kInfoUsage, RunInfo};

@@ -2,5 +2,6 @@
 // describes and loads it.
 #pragma once
 
-int RunInfoCommand(int argc, char** argv);
-extern const char kInfoUsage[];
+#include "tools/lumora/tool_command.h"
+
+extern const CToolCommand g_infoCommand;

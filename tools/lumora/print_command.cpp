@@ -9,20 +9,26 @@
 #include "tools/lumora/document_files.h"
 #include "tools/lumora/option_parser.h"
 #include "tools/lumora/progress_bar.h"
+#include "tools/lumora/tool_messages.h"
+
+namespace {
 
 const char kPrintUsage[] =
     "usage: lumora print FILE [--pages A-B] (-o OUT.pdf | --printer NAME)\n"
-    "  each page on a sheet of its own (A4, or Letter in US and Canadian locales, at 300 dpi),\n"
-    "  written to OUT.pdf or handed to the printer NAME through CUPS's lp\n"
-    "  exit status: 0 printed, 1 corrupt or unsupported data, 2 usage, file or printer errors\n";
-
-namespace {
+    "Prints FILE through the graphics document, each page on a sheet of its own at 300 dpi: A4, or "
+    "US\n"
+    "Letter when the locale's territory is US or CA.\n"
+    "options:\n"
+    "  --pages A-B                 the pages to print (A-B, A- or A; default all)\n"
+    "  -o OUT.pdf                  write the sheets to a PDF file, whole or not at all\n"
+    "  --printer NAME              hand the PDF to the printer NAME through CUPS's lp\n"
+    "  -h, --help                  show this help\n"
+    "Exit status: 0 printed, 1 corrupt or unsupported data, 2 usage, file or printer errors.\n";
 
 const char kName[] = "print";
 
 int Failure(const std::string& file, const std::string& reason, int exit) {
-  std::fprintf(stderr, "lumora %s: %s: %s\n", kName, file.c_str(), reason.c_str());
-  return exit;
+  return ToolFailure(kName, file, reason, exit);
 }
 
 std::string BaseName(const std::string& path) {
@@ -53,13 +59,7 @@ bool PrintPages(CTWGraphics& document, CDC& printer, const std::string& path, in
   return false;
 }
 
-}  // namespace
-
-int RunPrintCommand(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) {
-    std::fputs(kPrintUsage, stdout);
-    return TW_EXIT_OK;
-  }
+int RunPrint(int argc, char** argv) {
   COptionParser options({"--pages", "-o", "--printer"}, {});
   std::string error;
   int first = 1, last = 0;
@@ -71,8 +71,7 @@ int RunPrintCommand(int argc, char** argv) {
               : options.Has("-o") == options.Has("--printer")
                   ? "give either -o OUT.pdf or --printer NAME"
                   : "--pages wants A-B, A- or A";
-    std::fprintf(stderr, "lumora %s: %s\n%s", kName, error.c_str(), kPrintUsage);
-    return TW_EXIT_USAGE;
+    return ToolUsageFailure(kName, error);
   }
   const std::string& path = options.Positional()[0];
   std::string output = options.Value("-o");
@@ -98,3 +97,8 @@ int RunPrintCommand(int argc, char** argv) {
     return Failure(output.empty() ? device : output, error, exit);
   return TW_EXIT_OK;
 }
+
+}  // namespace
+
+const CToolCommand g_printCommand = {
+    "print", "print pages, one a sheet, into a PDF or to a printer", kPrintUsage, RunPrint};

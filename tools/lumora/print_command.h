@@ -2,5 +2,6 @@
 // the graphics document onto a printer context, one sheet a page, into a PDF or to a printer.
 #pragma once
 
-int RunPrintCommand(int argc, char** argv);
-extern const char kPrintUsage[];
+#include "tools/lumora/tool_command.h"
+
+extern const CToolCommand g_printCommand;
