@@ -122,7 +122,7 @@ struct LFILEINFO {
   LONG ExifOrientation;  // 40: EXIF orientation tag (1-8), 0 none; reported, never applied
   LONG PageNumber;       // 44: the page described, from 1
   LONG Delay;            // 48: GIF: that page's delay in hundredths of a second
-  LONG LoopCount;        // 52: GIF: NETSCAPE2.0 loops (0 forever), 1 when absent
+  LONG LoopCount;        // 52: GIF: NETSCAPE2.0 loop count as stored (0 forever), -1 none
   LONG ViewPerspective;  // 56: L_VIEW_BOTTOM_UP
   LONG BitsPerSample;    // 60: of the file (1..16)
   LONG TotalPages;       // 64
@@ -229,7 +229,8 @@ LEAD50N_API int L_SaveBitmap(const char* pszFile, pBITMAPHANDLE pBitmap, int nFo
 LEAD50N_API int L_SetTIFFOption(const LTIFFOPTIONS* pOptions);
 
 // The engine's own, beside the 27: the delay of a GIF page in hundredths of a second (page from
-// 1), and the animation's loop count (0 forever; 1 when the file has no loop extension).
+// 1), and the animation's NETSCAPE2.0 loop count as stored (0: forever; -1 when the file has no
+// loop extension, so it plays once).
 LEAD50N_API int L_GetGIFPageDelay(const char* pszFile, int nPage, int* pnDelay);
 LEAD50N_API int L_GetGIFLoopCount(const char* pszFile, int* pnLoops);
 
