@@ -1,6 +1,6 @@
 #include "imaging/engine_bitmap.h"
 
-#include <new>
+#include <cstdlib>
 
 int CTWEngineBitmap::CheckSize(long long width, long long height, int bits) {
   if (width < 1 || height < 1 || !IsValidDepth(bits)) return L_ERROR_INV_PARAMETER;
@@ -23,7 +23,7 @@ void CTWEngineBitmap::Prepare(LBITMAPHANDLE* p, int width, int height, int bits)
 
 void CTWEngineBitmap::Release(LBITMAPHANDLE* p) {
   if (!p) return;
-  if (p->Flags & L_BITMAP_ALLOCATED) delete[] p->pData;
+  if (p->Flags & L_BITMAP_ALLOCATED) std::free(p->pData);
   p->pData = nullptr;
   p->uDataSize = 0;
   p->Flags &= ~DWORD(L_BITMAP_ALLOCATED);
@@ -35,9 +35,9 @@ int CTWEngineBitmap::Allocate(LBITMAPHANDLE* p, int width, int height, int bits)
   if (status != L_SUCCESS) return status;
   size_t stride = BytesPerLine(width, bits);
   size_t size = stride * size_t(height);
-  BYTE* data = new (std::nothrow) BYTE[size];
+  // calloc: large blocks come as fresh zero pages, with no pass over them here.
+  BYTE* data = static_cast<BYTE*>(std::calloc(size, 1));
   if (!data) return L_ERROR_NO_MEMORY;
-  std::memset(data, 0, size);
   p->uStructSize = sizeof(LBITMAPHANDLE);
   p->Width = width;
   p->Height = height;

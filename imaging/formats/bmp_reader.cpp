@@ -137,8 +137,6 @@ struct Channel {
 
 int CTWBmpReader::ReadPlain(const BYTE* data, size_t size, const Header& h, LBITMAPHANDLE* bitmap) {
   size_t stride = CTWEngineBitmap::BytesPerLine(int(h.nWidth), h.nBits);
-  if (h.nDataOffset > size || (size - h.nDataOffset) / stride < size_t(h.nHeight))
-    return L_ERROR_FILE_CORRUPT;
   int width = int(h.nWidth), height = int(h.nHeight);
   const Channel red(h.uMasks[0]), green(h.uMasks[1]), blue(h.uMasks[2]);
   for (int y = 0; y < height; ++y) {
@@ -202,6 +200,12 @@ int CTWBmpReader::Read(const CTWInputFile& file, int page, LBITMAPHANDLE* bitmap
   int status = ParseHeader(file.Data(), file.Size(), h);
   if (status != L_SUCCESS) return status;
   if (page > 1) return L_ERROR_PAGE_NOT_FOUND;
+  // Uncompressed rows must all be in the file before anything is allocated for them.
+  bool rle = h.uCompression == 1 || h.uCompression == 2;
+  size_t stride = CTWEngineBitmap::BytesPerLine(int(h.nWidth), h.nBits);
+  if (!rle && (h.nDataOffset > file.Size() ||
+               (file.Size() - h.nDataOffset) / stride < size_t(h.nHeight)))
+    return L_ERROR_FILE_CORRUPT;
   status =
       CTWEngineBitmap::Allocate(bitmap, int(h.nWidth), int(h.nHeight), h.nBits <= 8 ? h.nBits : 24);
   if (status == L_SUCCESS && h.nBits <= 8)
@@ -209,7 +213,6 @@ int CTWBmpReader::Read(const CTWInputFile& file, int page, LBITMAPHANDLE* bitmap
   if (status != L_SUCCESS) return status;
   bitmap->XResolution = LONG((h.nXPelsPerMeter * 254ll + 5000) / 10000);
   bitmap->YResolution = LONG((h.nYPelsPerMeter * 254ll + 5000) / 10000);
-  bool rle = h.uCompression == 1 || h.uCompression == 2;
-  return rle && h.nBits <= 8 ? ReadRle(file.Data(), file.Size(), h, bitmap)
-                             : ReadPlain(file.Data(), file.Size(), h, bitmap);
+  return rle ? ReadRle(file.Data(), file.Size(), h, bitmap)
+             : ReadPlain(file.Data(), file.Size(), h, bitmap);
 }

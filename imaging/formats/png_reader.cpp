@@ -184,11 +184,11 @@ int DecodeRows(TWPngSession& s, const TWRowConverter& convert, BYTE* buffer, siz
     }
     return L_SUCCESS;
   }
-  png_bytep* rows = new (std::nothrow) png_bytep[f.height];
-  if (!rows) return L_ERROR_NO_MEMORY;
+  // The row pointers live after the rows, in the one buffer the caller frees on every path.
+  size_t at = (rowBytes * f.height + alignof(png_bytep) - 1) & ~(alignof(png_bytep) - 1);
+  png_bytep* rows = reinterpret_cast<png_bytep*>(buffer + at);
   for (png_uint_32 y = 0; y < f.height; ++y) rows[y] = buffer + rowBytes * y;
   png_read_image(s.png, rows);
-  delete[] rows;
   for (png_uint_32 y = 0; y < f.height; ++y)
     convert.Convert(buffer + rowBytes * y, int(f.height - 1 - y));
   return L_SUCCESS;
@@ -243,7 +243,8 @@ int CTWPngReader::Read(const CTWInputFile& file, int page, LBITMAPHANDLE* bitmap
   if (status == L_SUCCESS)
     status = CTWEngineBitmap::Allocate(bitmap, info.Width, info.Height, info.BitsPerPixel);
   if (status == L_SUCCESS) {
-    buffer = new (std::nothrow) BYTE[rowBytes * rows];
+    size_t pointers = rows > 1 ? sizeof(png_bytep) * (rows + 1) + alignof(png_bytep) : 0;
+    buffer = new (std::nothrow) BYTE[rowBytes * rows + pointers];
     if (!buffer) status = L_ERROR_NO_MEMORY;
   }
   if (status == L_SUCCESS) {

@@ -24,6 +24,12 @@ int CTWTiffSession::OnError(TIFF*, void* user, const char*, const char*, va_list
   return 1;
 }
 
+int CTWTiffSession::OnWarning(TIFF*, void* user, const char*, const char* format, va_list) {
+  if (user && format && std::strstr(format, "IO error"))
+    static_cast<CTWTiffSession*>(user)->m_bError = true;
+  return 1;
+}
+
 tmsize_t CTWTiffSession::Read(thandle_t h, void* buf, tmsize_t size) {
   auto* s = static_cast<CTWTiffSession*>(h);
   size_t total = s->m_file.Size();
@@ -51,9 +57,10 @@ int CTWTiffSession::Map(thandle_t h, void** base, toff_t* size) {
 }
 
 int CTWTiffSession::SelectPage(int page) {
-  if (!m_pTiff) return L_ERROR_FILE_CORRUPT;
+  if (!m_pTiff || m_bError) return L_ERROR_FILE_CORRUPT;
   if (page < 1 || page > PageCount()) return L_ERROR_PAGE_NOT_FOUND;
-  return TIFFSetDirectory(m_pTiff, tdir_t(page - 1)) ? L_SUCCESS : L_ERROR_FILE_CORRUPT;
+  return TIFFSetDirectory(m_pTiff, tdir_t(page - 1)) && !m_bError ? L_SUCCESS
+                                                                  : L_ERROR_FILE_CORRUPT;
 }
 
 int CTWTiffSession::PageCount() { return m_pTiff ? int(TIFFNumberOfDirectories(m_pTiff)) : 0; }

@@ -22,9 +22,10 @@ class CTWTiffSession {
   int SelectPage(int page);
   int PageCount();
 
-  // libtiff's handler for both errors and warnings; warnings are dropped.
+  // libtiff's handlers: nothing is printed; errors, and warnings that data could not be read
+  // (libtiff then drops the tag and carries on with another picture), mark the handle damaged.
   static int OnError(TIFF*, void* user, const char*, const char*, va_list);
-  static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+  static int OnWarning(TIFF*, void* user, const char*, const char* format, va_list);
 
  private:
   static tmsize_t Read(thandle_t h, void* buf, tmsize_t size);

@@ -4,11 +4,16 @@
 #include "imaging/output_file.h"
 
 int CTWXbmWriter::Write(const LBITMAPHANDLE* bitmap, const TWSaveOptions&, CTWOutputFile& out) {
-  bool dark[2];
+  // The darker entry is black, so that a two-coloured picture keeps its shapes.
+  int luminance[2];
   for (int i = 0; i < 2; ++i) {
     const RGBQUAD& q = bitmap->Palette[i];
-    dark[i] = q.rgbRed * 77 + q.rgbGreen * 150 + q.rgbBlue * 29 < 128 * 256;
+    luminance[i] = q.rgbRed * 77 + q.rgbGreen * 150 + q.rgbBlue * 29;
   }
+  bool dark[2];
+  for (int i = 0; i < 2; ++i)
+    dark[i] =
+        luminance[0] != luminance[1] ? luminance[i] < luminance[1 - i] : luminance[i] < 128 * 256;
   FILE* f = out.Stream();
   bool ok = fprintf(f,
                     "#define image_width %d\n#define image_height %d\n"

@@ -1,5 +1,5 @@
-// X11 bitmaps of 1 bit: a set bit where the pixel's palette colour is dark (luminance below
-// half), so that index order does not matter. The name in the macros is "image".
+// X11 bitmaps of 1 bit: a set bit (black) where the pixel shows the darker of the two palette
+// colours, whatever their order. The name in the macros is "image".
 #pragma once
 
 #include "imaging/format_table.h"

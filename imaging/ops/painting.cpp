@@ -93,6 +93,9 @@ int L_PaintDC(HDC hDC, pBITMAPHANDLE pBitmap, const RECT* pSrc, const RECT* pSrc
               &top, &bottom);
   if (left >= right || top >= bottom) return L_SUCCESS;
 
+  // Without a clip box nothing bounds the destination but the engine's own limits.
+  const int fits = CTWEngineBitmap::CheckSize(right - left, bottom - top, pBitmap->BitsPerPixel);
+  if (fits != L_SUCCESS) return fits;
   const int width = int(right - left), height = int(bottom - top);
   const CTWDibHeader dib(pBitmap, width, height);
   const size_t stride = CTWEngineBitmap::BytesPerLine(width, pBitmap->BitsPerPixel);

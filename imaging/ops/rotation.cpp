@@ -6,6 +6,8 @@
 // white (the nearest palette entry at palette depths).
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "imaging/ops/canvas.h"
 #include "imaging/ops/depth_dispatch.h"
@@ -23,29 +25,21 @@ struct CTWSampling {
 // Source column and row, in shown coordinates, of destination (x, y) of a quarter turn whose
 // turned picture sits at (ox, oy) on the canvas; false outside the turned picture.
 struct CTWQuarterTurn {
-  int m_nTurns;  // 1, 2 or 3 quarter turns counter-clockwise
+  int m_nTurns;  // 1 or 3 quarter turns counter-clockwise
   int m_nWidth, m_nHeight;
   int m_nOffsetX, m_nOffsetY;
 
   bool Source(int x, int y, int* pCol, int* pRow) const {
     const int u = x - m_nOffsetX, v = y - m_nOffsetY;
-    switch (m_nTurns) {
-      case 1:
-        *pCol = m_nWidth - 1 - v, *pRow = u;
-        break;
-      case 2:
-        *pCol = m_nWidth - 1 - u, *pRow = m_nHeight - 1 - v;
-        break;
-      default:
-        *pCol = v, *pRow = m_nHeight - 1 - u;
-        break;
-    }
+    *pCol = m_nTurns == 1 ? m_nWidth - 1 - v : v;
+    *pRow = m_nTurns == 1 ? u : m_nHeight - 1 - u;
     return *pCol >= 0 && *pCol < m_nWidth && *pRow >= 0 && *pRow < m_nHeight;
   }
-  // How the source column and shown row move with each step right along a destination row.
-  int ColumnStep() const { return m_nTurns == 2 ? -1 : 0; }
-  int RowStep() const { return m_nTurns == 1 ? 1 : m_nTurns == 3 ? -1 : 0; }
-  int TurnedWidth() const { return m_nTurns == 2 ? m_nWidth : m_nHeight; }
+  // The shown source row of destination column x, and how it moves with each step right.
+  int SourceRow(int x) const {
+    return m_nTurns == 1 ? x - m_nOffsetX : m_nHeight - 1 - (x - m_nOffsetX);
+  }
+  int RowStep() const { return m_nTurns == 1 ? 1 : -1; }
 };
 
 template <int Bits>
@@ -53,36 +47,58 @@ void FillRun(BYTE* out, int from, int to, DWORD fill) {
   for (int x = from; x < to; ++x) SetRawPixel(out, x, Bits, fill);
 }
 
-// Quarter turns in square tiles, so that the rows read and the rows written stay in the caches;
-// 512 measured best on a 12-megapixel picture (long enough runs for the stride prefetcher, small
-// enough to stay in L2). Along a destination row the source walks one column or row per pixel.
+// A half turn reads every source row backwards into one destination row.
 template <int Bits>
-void TurnQuarters(const LBITMAPHANDLE* src, LBITMAPHANDLE* dst, const CTWQuarterTurn& turn) {
-  constexpr int kTile = 512;
+void TurnHalf(const LBITMAPHANDLE* src, LBITMAPHANDLE* dst) {
+  for (int y = 0; y < dst->Height; ++y) {
+    BYTE* out = CTWEngineBitmap::ShownRow(dst, y);
+    const BYTE* in = CTWEngineBitmap::ShownRow(src, src->Height - 1 - y);
+    for (int x = 0, col = src->Width - 1; x < dst->Width; ++x, --col)
+      SetRawPixel(out, x, Bits, GetRawPixel(in, col, Bits));
+  }
+}
+
+// A quarter turn takes each source row into one column of the destination. Blocks of kStrip
+// destination rows by kRun columns are copied together: each source row is read as a short
+// contiguous run, the strip's rows are written pixel after pixel, and a run's source rows (one
+// page each) stay few enough for the TLB while every strip of the picture goes through them.
+template <int Bits>
+int TurnQuarter(const LBITMAPHANDLE* src, LBITMAPHANDLE* dst, const CTWQuarterTurn& turn) {
+  constexpr int kStrip = 16, kRun = 256;
+  std::unique_ptr<int[]> columns(new (std::nothrow) int[size_t(dst->Height)]);
+  if (!columns) return L_ERROR_NO_MEMORY;
   const DWORD fill = FillPixel(src);
-  const ptrdiff_t rowBytes = -ptrdiff_t(turn.RowStep()) * src->BytesPerLine;  // rows are bottom-up
-  const int columnStep = turn.ColumnStep();
-  for (int ty = 0; ty < dst->Height; ty += kTile) {
-    for (int tx = 0; tx < dst->Width; tx += kTile) {
-      const int yEnd = std::min(ty + kTile, int(dst->Height));
-      const int xEnd = std::min(tx + kTile, int(dst->Width));
-      const int first = std::max(tx, turn.m_nOffsetX);
-      const int last = std::min(xEnd, turn.m_nOffsetX + turn.TurnedWidth());
-      for (int y = ty; y < yEnd; ++y) {
-        BYTE* out = CTWEngineBitmap::ShownRow(dst, y);
-        int col, row;
-        if (first >= last || !turn.Source(first, y, &col, &row)) {
-          FillRun<Bits>(out, tx, xEnd, fill);
-          continue;
-        }
-        FillRun<Bits>(out, tx, first, fill);
-        const BYTE* in = CTWEngineBitmap::ShownRow(src, row);
-        for (int x = first; x < last; ++x, in += rowBytes, col += columnStep)
-          SetRawPixel(out, x, Bits, GetRawPixel(in, col, Bits));
-        FillRun<Bits>(out, last, xEnd, fill);
+  const int first = std::max(0, turn.m_nOffsetX);
+  const int last = std::min(int(dst->Width), turn.m_nOffsetX + turn.m_nHeight);
+  for (int y = 0; y < dst->Height; ++y) {  // the source column of each row, -1 for none
+    BYTE* row = CTWEngineBitmap::ShownRow(dst, y);
+    int shown;
+    if (first >= last || !turn.Source(first, y, &columns[y], &shown)) {
+      columns[y] = -1;
+      FillRun<Bits>(row, 0, dst->Width, fill);
+    } else {
+      FillRun<Bits>(row, 0, first, fill);
+      FillRun<Bits>(row, last, dst->Width, fill);
+    }
+  }
+  for (int x0 = first; x0 < last; x0 += kRun) {
+    const int x1 = std::min(x0 + kRun, last);
+    for (int y0 = 0; y0 < dst->Height; y0 += kStrip) {
+      BYTE* out[kStrip];
+      int from[kStrip], n = 0;
+      for (int y = y0; y < std::min(y0 + kStrip, int(dst->Height)); ++y) {
+        if (columns[y] < 0) continue;
+        out[n] = CTWEngineBitmap::ShownRow(dst, y);
+        from[n++] = columns[y];
+      }
+      int sourceRow = turn.SourceRow(x0);
+      for (int x = x0; x < x1; ++x, sourceRow += turn.RowStep()) {
+        const BYTE* in = CTWEngineBitmap::ShownRow(src, sourceRow);
+        for (int k = 0; k < n; ++k) SetRawPixel(out[k], x, Bits, GetRawPixel(in, from[k], Bits));
       }
     }
   }
+  return L_SUCCESS;
 }
 
 DWORD ToBgrx(int bits, DWORD raw) { return bits == 16 ? BgrxFrom555(raw) : raw; }
@@ -178,23 +194,22 @@ int L_RotateBitmap(pBITMAPHANDLE pBitmap, int nAngle, int bResize) {
     }
   }
   LBITMAPHANDLE canvas;
-  const int status =
-      MakeCanvasLike(pBitmap, canvasWidth, canvasHeight, pBitmap->BitsPerPixel, &canvas);
+  int status = MakeCanvasLike(pBitmap, canvasWidth, canvasHeight, pBitmap->BitsPerPixel, &canvas);
   if (status != L_SUCCESS) return status;
   WithDepth(pBitmap->BitsPerPixel, [&](auto bits) {
-    if (degrees % 90 == 0) {
+    if (degrees == 180) {
+      TurnHalf<bits()>(pBitmap, &canvas);
+    } else if (degrees % 90 == 0) {
       // The turned picture centred on the canvas; with sides of odd difference it sits half a
       // pixel up and left, so that no pixel is resampled.
-      const int turnedWidth = degrees == 180 ? w : h, turnedHeight = degrees == 180 ? h : w;
-      const CTWQuarterTurn turn{degrees / 90, w, h, (canvasWidth - turnedWidth) >> 1,
-                                (canvasHeight - turnedHeight) >> 1};
-      TurnQuarters<bits()>(pBitmap, &canvas, turn);
+      const CTWQuarterTurn turn{degrees / 90, w, h, (canvasWidth - h) >> 1,
+                                (canvasHeight - w) >> 1};
+      status = TurnQuarter<bits()>(pBitmap, &canvas, turn);
     } else {
       Resample<bits()>(pBitmap, &canvas, SamplingFor(degrees, w, h, canvasWidth, canvasHeight));
     }
   });
-  ReplacePicture(pBitmap, &canvas);
-  return L_SUCCESS;
+  return FinishCanvas(status, &canvas, pBitmap);
 }
 
 }  // extern "C"

@@ -41,6 +41,8 @@ const ColorCase kColorCases[] = {
     {"hue -120 of red is blue", Hue(-120), RGB(255, 0, 0), RGB(0, 0, 255)},
     {"hue 480 is hue 120", Hue(480), RGB(255, 0, 0), RGB(0, 255, 0)},
     {"hue 60 of red is yellow", Hue(60), RGB(255, 0, 0), RGB(255, 255, 0)},
+    {"hue 60 of a green-led colour", Hue(60), RGB(50, 200, 100), RGB(50, 150, 200)},
+    {"hue 60 of a blue-led colour", Hue(60), RGB(100, 50, 200), RGB(200, 50, 150)},
     {"hue keeps a grey", Hue(90), Grey(90), Grey(90)},
     {"hue keeps lightest and darkest channels", Hue(180), RGB(200, 100, 50), RGB(50, 150, 200)},
     {"saturation -1000 of red is its luma", Saturation(-1000), RGB(255, 0, 0), Grey(76)},

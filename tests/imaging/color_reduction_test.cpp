@@ -80,14 +80,29 @@ TEST(ColorResTest, AGivenPaletteWithoutACountFillsTheDepth) {
   EXPECT_EQ(picture.Raw(), (std::vector<DWORD>{1, 1, 1, 1, 0, 0, 0, 0}));
 }
 
-TEST(ColorResTest, DiffusionKeepsTheMeanOfAFlatGrey) {
-  CTestPicture picture(16, 16, 24, std::vector<COLORREF>(256, Grey(128)));
+// Grey 100 at 1 bit, by hand in sixteenths: the first pixel's error 100 sends 43 right (the
+// second becomes white), 5/16 below and 1/16 below-right; the second's -112 sends 3/16 below-left.
+// The bottom row starts 100 + (500 - 336) / 16 = 110: black; its middle reaches 128: white.
+TEST(ColorResTest, DiffusionSendsSevenRightThreeBelowLeftFiveBelowOneBelowRight) {
+  CTestPicture picture(3, 2, 24, std::vector<COLORREF>(6, Grey(100)));
   ASSERT_EQ(
       L_ColorResBitmap(picture.get(), picture.get(), 1, L_CRF_DIFFUSION, nullptr, 0, nullptr, 0),
       L_SUCCESS);
-  int white = 0;
-  for (COLORREF c : picture.Colors()) white += c == W;
-  EXPECT_NEAR(white, 128, 4);
+  EXPECT_EQ(picture.Colors(), (std::vector<COLORREF>{K, W, K, K, W, K}));
+}
+
+TEST(ColorResTest, DiffusionKeepsTheMeanOfFlatGreysAndNearestDoesNot) {
+  // The four shares carry the whole error on, so the share of white pixels follows the grey; only
+  // what falls off the edges is lost, under a pixel a row.
+  for (int grey : {32, 64, 128, 200}) {
+    CTestPicture picture(64, 64, 24, std::vector<COLORREF>(64 * 64, Grey(grey)));
+    ASSERT_EQ(
+        L_ColorResBitmap(picture.get(), picture.get(), 1, L_CRF_DIFFUSION, nullptr, 0, nullptr, 0),
+        L_SUCCESS);
+    int white = 0;
+    for (COLORREF c : picture.Colors()) white += c == W;
+    EXPECT_NEAR(white, 64 * 64 * grey / 255.0, 64) << grey;
+  }
   CTestPicture nearest(16, 16, 24, std::vector<COLORREF>(256, Grey(128)));
   ASSERT_EQ(
       L_ColorResBitmap(nearest.get(), nearest.get(), 1, L_CRF_NEAREST, nullptr, 0, nullptr, 0),

@@ -106,6 +106,53 @@ TEST(BitonalGeometryTest, ReverseAndHalfTurnCrossByteBoundaries) {
             (std::vector<DWORD>{1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0}));
 }
 
+// Raw pixels that differ from their neighbours at every depth, for pictures of any size.
+std::vector<DWORD> Pattern(int width, int height, int bits) {
+  std::vector<DWORD> raw;
+  const DWORD mask = bits >= 24 ? 0xFFFFFF : bits == 16 ? 0x7FFF : (1u << bits) - 1;
+  unsigned x = 7;
+  for (int i = 0; i < width * height; ++i) {
+    x = x * 1103515245u + 12345u;
+    raw.push_back((x >> 8) & mask);
+  }
+  return raw;
+}
+
+struct SizeCase {
+  int width, height;
+};
+
+// Odd sizes for partly used bytes; 600 crosses the quarter turn's tiles of 512.
+const SizeCase kTurnSizes[] = {{1, 1}, {9, 2}, {17, 5}, {600, 3}, {3, 600}};
+
+TEST(QuarterTurnTest, TurnsComposeExactlyAtEverySizeAndDepth) {
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    for (const SizeCase& size : kTurnSizes) {
+      const std::vector<DWORD> raw = Pattern(size.width, size.height, bits);
+      CTestPicture quarters(size.width, size.height, bits);
+      quarters.SetRaw(raw);
+      for (int i = 0; i < 4; ++i) ASSERT_EQ(L_RotateBitmap(quarters.get(), 90, 1), L_SUCCESS);
+      EXPECT_EQ(quarters.Raw(), raw) << bits << " bits, " << size.width << " x " << size.height;
+
+      CTestPicture half(size.width, size.height, bits), mirrored(size.width, size.height, bits);
+      half.SetRaw(raw);
+      mirrored.SetRaw(raw);
+      ASSERT_EQ(L_RotateBitmap(half.get(), 180, 0), L_SUCCESS);
+      ASSERT_EQ(L_FlipBitmap(mirrored.get()), L_SUCCESS);
+      ASSERT_EQ(L_ReverseBitmap(mirrored.get()), L_SUCCESS);
+      EXPECT_EQ(half.Raw(), mirrored.Raw())
+          << bits << " bits, " << size.width << " x " << size.height;
+
+      CTestPicture back(size.width, size.height, bits), forth(size.width, size.height, bits);
+      back.SetRaw(raw);
+      forth.SetRaw(raw);
+      ASSERT_EQ(L_RotateBitmap(back.get(), -90, 1), L_SUCCESS);
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(L_RotateBitmap(forth.get(), 90, 1), L_SUCCESS);
+      EXPECT_EQ(back.Raw(), forth.Raw()) << bits << " bits, " << size.width << " x " << size.height;
+    }
+  }
+}
+
 TEST(BilinearRotationTest, TheCentreOfATurnedCheckerboardIsTheMeanOfItsFour) {
   CTestPicture picture(2, 2, 24, Letters("KW WK"));
   ASSERT_EQ(L_RotateBitmap(picture.get(), 45, 1), L_SUCCESS);

@@ -51,6 +51,7 @@ const TWReadCase kCases[] = {
     {"still.gif", L_FMT_GIF, 8, 1, 0},
     {"interlaced-still.gif", L_FMT_GIF, 8, 1, 0},
     {"animation.gif", L_FMT_GIF, 8, 6, 0},
+    {"odd-transparent-local.gif", L_FMT_GIF, 8, 4, 0},
     {"rgb-none.tif", L_FMT_TIFF, 24, 1, 0},
     {"rgb-lzw.tif", L_FMT_TIFF, 24, 1, 0},
     {"rgb-packbits.tif", L_FMT_TIFF, 24, 1, 0},

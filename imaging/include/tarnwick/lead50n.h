@@ -181,6 +181,7 @@ LEAD50N_API int L_ChangeBitmapSaturation(pBITMAPHANDLE pBitmap, int nChange);
 LEAD50N_API int L_ColorResBitmap(pBITMAPHANDLE pSrc, pBITMAPHANDLE pDst, int nBitsPerPixel,
                                  UINT uFlags, RGBQUAD* pPalette, UINT uColors, void* pReserved,
                                  UINT uReserved);
+// The device bitmap's picture at its depth (16-bit ones at 24); hPalette is not needed.
 LEAD50N_API int L_ConvertFromDDB(HDC hDC, pBITMAPHANDLE pBitmap, HBITMAP hBitmap,
                                  HPALETTE hPalette);
 LEAD50N_API HBITMAP L_ConvertToDDB(HDC hDC, pBITMAPHANDLE pBitmap);
@@ -189,6 +190,7 @@ LEAD50N_API HGLOBAL L_ConvertToDIB(pBITMAPHANDLE pBitmap);
 // pDst (prepared) receives the nWidth x nHeight rectangle of pSrc at stored column/row.
 LEAD50N_API int L_CopyBitmapRect(pBITMAPHANDLE pDst, pBITMAPHANDLE pSrc, int nCol, int nRow,
                                  int nWidth, int nHeight);
+// A palette picture's own colours; otherwise the device's system palette (256 colours without).
 LEAD50N_API HPALETTE L_CreatePaintPalette(HDC hDC, pBITMAPHANDLE pBitmap);
 LEAD50N_API int L_FileInfo(const char* pszFile, LFILEINFO* pInfo);
 // Top-bottom.
@@ -206,7 +208,9 @@ LEAD50N_API int L_InvertBitmap(pBITMAPHANDLE pBitmap);
 // 24, 32), replacing anything the handle held. On failure the handle holds no image memory.
 LEAD50N_API int L_LoadBitmap(const char* pszFile, pBITMAPHANDLE pBitmap, int nBitsPerPixel,
                              int nOrder);
-// pSrc/pDst are rectangles of the picture as shown and of the device; pClip limits the painting.
+// pSrc/pDst are rectangles of the picture as shown (null: all of it) and of the device (null: as
+// pSrc); each device pixel takes the source pixel under its centre, negative extents mirror.
+// pSrcClip (of the picture) and pClip (of the device) limit the painting.
 LEAD50N_API int L_PaintDC(HDC hDC, pBITMAPHANDLE pBitmap, const RECT* pSrc, const RECT* pSrcClip,
                           const RECT* pDst, const RECT* pClip, DWORD uROP);
 // Paints the whole picture into the nWidth x nHeight rectangle (0 or less: the picture's size) whose
@@ -220,6 +224,9 @@ LEAD50N_API int L_PutPixelColor(pBITMAPHANDLE pBitmap, int nRow, int nCol, COLOR
 LEAD50N_API void L_ReleaseBitmap(pBITMAPHANDLE pBitmap);
 // Left-right.
 LEAD50N_API int L_ReverseBitmap(pBITMAPHANDLE pBitmap);
+// nAngle whole degrees counter-clockwise, any value; 90, 180 and 270 exact, others resampled
+// (bilinear; nearest pixel at palette depths). bResize grows the canvas to the turned picture;
+// uncovered canvas is white.
 LEAD50N_API int L_RotateBitmap(pBITMAPHANDLE pBitmap, int nAngle, int bResize);
 // Writes the bitmap at nBitsPerPixel (0: its own depth; a depth the format cannot hold is
 // taken to the nearest it can, XBM by error diffusion to black and white). Atomic: a temporary

@@ -114,5 +114,8 @@ cp /usr/include/X11/bitmaps/woman woman.xbm
 
 python3 make_odd_files.py "$tmp/src.ppm"
 djpeg -pnm -outfile odd-exif-orientation6.jpg.ref.ppm odd-exif-orientation6.jpg
+convert odd-transparent-local.gif -coalesce -background white -alpha remove -alpha off -depth 8 \
+  +repage +adjoin "$tmp/odd-%d.ppm"
+for p in 1 2 3 4; do convert "$tmp/odd-$((p - 1)).ppm" "ppm:odd-transparent-local.gif.$p.ref.ppm"; done
 for f in *.bmp *.xbm; do case "$f" in odd-*) ;; *) ref "$f" ;; esac; done
 ls | wc -l

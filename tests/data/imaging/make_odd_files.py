@@ -202,3 +202,62 @@ ifd = struct.pack('>H', 1) + struct.pack('>HHIHH', 0x0112, 3, 1, 6, 0) + struct.
 tiff = b'MM' + struct.pack('>HI', 42, 8) + ifd
 app1 = b'Exif\0\0' + tiff
 open('odd-exif-orientation6.jpg', 'wb').write(jpeg[:2] + b'\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 + jpeg[2:])
+
+
+def lzw_literals(indices, min_code_size):
+    """GIF LZW data that codes every pixel as a literal, with a clear code before the table would
+    grow a code wider: valid for any decoder, simple to write."""
+    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
+    width = min_code_size + 1
+    codes = []
+    for i, v in enumerate(indices):
+        if i % ((1 << min_code_size) - 2) == 0:
+            codes.append(clear)
+        codes.append(v)
+    codes.append(end)
+    bits, nbits, out = 0, 0, bytearray()
+    for code in codes:
+        bits |= code << nbits
+        nbits += width
+        while nbits >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        out.append(bits & 0xFF)
+    blocks = bytearray([min_code_size])
+    for i in range(0, len(out), 255):
+        chunk = out[i:i + 255]
+        blocks += bytes([len(chunk)]) + chunk
+    return bytes(blocks + b'\0')
+
+
+def gif_frame(left, top, w, h, pixels, disposal, delay, transparent=None, local=None,
+              interlace=False):
+    gce = bytes([0x21, 0xF9, 4, (disposal << 2) | (1 if transparent is not None else 0)])
+    gce += struct.pack('<H', delay) + bytes([transparent or 0, 0])
+    flags = (0x80 | 2 if local else 0) | (0x40 if interlace else 0)
+    desc = b',' + struct.pack('<HHHH', left, top, w, h) + bytes([flags])
+    table = b''.join(bytes(c) for c in local) if local else b''
+    rows = list(range(h))
+    if interlace:
+        rows = list(range(0, h, 8)) + list(range(4, h, 8)) + list(range(2, h, 4)) + list(range(1, h, 2))
+    data = [pixels[y][x] for y in rows for x in range(w)]
+    return gce + desc + table + lzw_literals(data, 3)
+
+
+GLOBAL = [(0, 0, 0), (255, 255, 255), (200, 30, 30), (30, 200, 30), (30, 30, 200),
+          (200, 200, 30), (30, 200, 200), (200, 30, 200)]
+LOCAL = [(10, 10, 10), (250, 120, 0), (0, 120, 250), (120, 250, 0),
+         (90, 90, 90), (160, 160, 160), (60, 0, 60), (0, 60, 60)]
+gif = bytearray(b'GIF89a' + struct.pack('<HH', W, H) + bytes([0x80 | 0x70 | 2, 0, 0]))
+gif += b''.join(bytes(c) for c in GLOBAL)
+gif += gif_frame(0, 0, W, H, [[INDEX[y][x] % 8 for x in range(W)] for y in range(H)], 1, 7)
+gif += gif_frame(5, 4, 12, 10, [[0 if (x + y) % 3 == 0 else 1 + (x * y) % 3 for x in range(12)]
+                                for y in range(10)], 2, 0, transparent=0, local=LOCAL,
+                 interlace=True)
+gif += gif_frame(20, 10, 6, 6, [[1 if x == y else 4 + x % 3 for x in range(6)] for y in range(6)],
+                 3, 120, transparent=1)
+gif += gif_frame(18, 8, 8, 8, [[2 + (x + y) % 5 for x in range(8)] for y in range(8)], 1, 3)
+gif += b';'
+open('odd-transparent-local.gif', 'wb').write(gif)
