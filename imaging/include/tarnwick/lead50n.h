@@ -66,6 +66,9 @@
 #define L_CRF_USER_PALETTE 0x00000010  // the given entries are the palette
 #define L_CRF_OPTIMIZED 0x00010000     // an optimised palette for the picture
 
+// L_PrintBitmapExt flags.
+#define L_PRINT_FIT_PAGE 0x0001  // scale the rectangle to fit the page, proportions kept
+
 // Colour order of a handle (L_LoadBitmap's last argument); the engine stores BGR only.
 #define L_ORDER_BGR 1
 
@@ -170,11 +173,15 @@ LEAD50N_API int L_ChangeBitmapContrast(pBITMAPHANDLE pBitmap, int nChange);
 LEAD50N_API int L_ChangeBitmapHue(pBITMAPHANDLE pBitmap, int nAngle);
 LEAD50N_API int L_ChangeBitmapIntensity(pBITMAPHANDLE pBitmap, int nChange);
 LEAD50N_API int L_ChangeBitmapSaturation(pBITMAPHANDLE pBitmap, int nChange);
-// Converts pSrc into pDst (which may be pSrc) at nBitsPerPixel (1, 4, 8, 24) with L_CRF_* flags;
-// pPalette/uColors are the entries for L_CRF_USER_PALETTE. The last two arguments must be 0.
+// Converts pSrc into pDst (which may be pSrc; else prepared) at nBitsPerPixel (1, 4, 8, 24; also
+// 16, 32) with L_CRF_* flags. The palette: pPalette/uColors with L_CRF_USER_PALETTE (uColors 0:
+// as many as the depth holds), else an optimised one with L_CRF_OPTIMIZED, else fixed (black and
+// white; greys for a grey picture; the 16- or 256-colour system palette). L_CRF_NEAREST maps to
+// the nearest entry, anything else diffuses the error. The last two arguments are not used.
 LEAD50N_API int L_ColorResBitmap(pBITMAPHANDLE pSrc, pBITMAPHANDLE pDst, int nBitsPerPixel,
                                  UINT uFlags, RGBQUAD* pPalette, UINT uColors, void* pReserved,
                                  UINT uReserved);
+// The device bitmap's picture at its depth (16-bit ones at 24); hPalette is not needed.
 LEAD50N_API int L_ConvertFromDDB(HDC hDC, pBITMAPHANDLE pBitmap, HBITMAP hBitmap,
                                  HPALETTE hPalette);
 LEAD50N_API HBITMAP L_ConvertToDDB(HDC hDC, pBITMAPHANDLE pBitmap);
@@ -183,6 +190,7 @@ LEAD50N_API HGLOBAL L_ConvertToDIB(pBITMAPHANDLE pBitmap);
 // pDst (prepared) receives the nWidth x nHeight rectangle of pSrc at stored column/row.
 LEAD50N_API int L_CopyBitmapRect(pBITMAPHANDLE pDst, pBITMAPHANDLE pSrc, int nCol, int nRow,
                                  int nWidth, int nHeight);
+// A palette picture's own colours; otherwise the device's system palette (256 colours without).
 LEAD50N_API HPALETTE L_CreatePaintPalette(HDC hDC, pBITMAPHANDLE pBitmap);
 LEAD50N_API int L_FileInfo(const char* pszFile, LFILEINFO* pInfo);
 // Top-bottom.
@@ -200,16 +208,25 @@ LEAD50N_API int L_InvertBitmap(pBITMAPHANDLE pBitmap);
 // 24, 32), replacing anything the handle held. On failure the handle holds no image memory.
 LEAD50N_API int L_LoadBitmap(const char* pszFile, pBITMAPHANDLE pBitmap, int nBitsPerPixel,
                              int nOrder);
-// pSrc/pDst are rectangles of the picture as shown and of the device; pClip limits the painting.
+// pSrc/pDst are rectangles of the picture as shown (null: all of it) and of the device (null: as
+// pSrc); each device pixel takes the source pixel under its centre, negative extents mirror.
+// pSrcClip (of the picture) and pClip (of the device) limit the painting.
 LEAD50N_API int L_PaintDC(HDC hDC, pBITMAPHANDLE pBitmap, const RECT* pSrc, const RECT* pSrcClip,
                           const RECT* pDst, const RECT* pClip, DWORD uROP);
-LEAD50N_API HDC L_PrintBitmapExt(HDC hDC, pBITMAPHANDLE pBitmap, int nX, int nY, int nWidth,
+// Paints the whole picture into the nWidth x nHeight rectangle (0 or less: the picture's size) whose
+// top left corner is (nLeft, nTop) in device pixels; the row comes first, as the graphics document
+// passes rect.top before rect.left. L_PRINT_FIT_PAGE scales the rectangle, keeping its proportions,
+// to the largest that fits the context's drawable area from that corner. Answers hDC, or null.
+LEAD50N_API HDC L_PrintBitmapExt(HDC hDC, pBITMAPHANDLE pBitmap, int nTop, int nLeft, int nWidth,
                                  int nHeight, int nFlags);
 // Palette depths take the nearest entry (lowest index on ties).
 LEAD50N_API int L_PutPixelColor(pBITMAPHANDLE pBitmap, int nRow, int nCol, COLORREF crColor);
 LEAD50N_API void L_ReleaseBitmap(pBITMAPHANDLE pBitmap);
 // Left-right.
 LEAD50N_API int L_ReverseBitmap(pBITMAPHANDLE pBitmap);
+// nAngle whole degrees counter-clockwise, any value; 90, 180 and 270 exact, others resampled
+// (bilinear; nearest pixel at palette depths). bResize grows the canvas to the turned picture;
+// uncovered canvas is white.
 LEAD50N_API int L_RotateBitmap(pBITMAPHANDLE pBitmap, int nAngle, int bResize);
 // Writes the bitmap at nBitsPerPixel (0: its own depth; a depth the format cannot hold is
 // taken to the nearest it can, XBM by error diffusion to black and white). Atomic: a temporary
