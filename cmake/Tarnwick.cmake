@@ -38,3 +38,185 @@ function(tarnwick_test_suite name dir)
     TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   tarnwick_discover_tests(${name})
 endfunction()
+
+# --- Include roots -----------------------------------------------------------------------------
+# Sources include each other root-relative ("platform/types.h", "lumora/decoders/xbm_decoder.h").
+# Each target sees only the folders of the targets it links: its own folder is linked into a root
+# of its own under the build tree, which becomes the target's include folder, so an include that
+# crosses the layering (platform reaching into lumora, a library into the desktop backend) fails
+# to compile.
+
+# tarnwick_include_root(TARGET FOLDER [EXCLUDE SUBFOLDER...]): FOLDER (relative to the source
+# root), without the subfolders named, becomes reachable as "FOLDER/..." to TARGET and to what
+# links it.
+function(tarnwick_include_root target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${target})
+  set(source ${CMAKE_SOURCE_DIR}/${folder})
+  if(arg_EXCLUDE)
+    file(MAKE_DIRECTORY ${root}/${folder})
+    file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${source} ${source}/*)
+    list(REMOVE_ITEM entries ${arg_EXCLUDE})
+    foreach(entry IN LISTS entries)
+      file(CREATE_LINK ${source}/${entry} ${root}/${folder}/${entry} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${root}>)
+  else()
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+  endif()
+  set_target_properties(${target} PROPERTIES TARNWICK_FOLDER ${folder} TARNWICK_EXCLUDE "${arg_EXCLUDE}")
+endfunction()
+
+# tarnwick_add_component(FOLDER): adds the component's CMakeLists.txt; each of its targets that
+# names no include root of its own gets FOLDER's.
+function(tarnwick_add_component folder)
+  add_subdirectory(${folder})
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(root ${target} TARNWICK_FOLDER)
+    if(NOT root AND type MATCHES "LIBRARY$|^EXECUTABLE$")
+      tarnwick_include_root(${target} ${folder})
+    endif()
+  endforeach()
+endfunction()
+
+# --- Installing --------------------------------------------------------------------------------
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Installed headers keep their root-relative names under one folder: a program puts
+# PREFIX/include/tarnwick on its include path (the packages do) and writes
+# #include "lumora/framework/image_stream.h", as the sources do.
+set(TARNWICK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tarnwick)
+
+# Installed programs find the libraries from wherever the prefix is: an RPATH relative to the
+# program's own folder, for any CMAKE_INSTALL_BINDIR and CMAKE_INSTALL_LIBDIR.
+file(RELATIVE_PATH TARNWICK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set(CMAKE_INSTALL_RPATH "$ORIGIN/${TARNWICK_BIN_TO_LIB}")
+
+# _tarnwick_header_closure(VAR FOLDER EXCLUDED HEADER...): the HEADERs and every header of FOLDER
+# (outside the EXCLUDED subfolders) that they include, directly or through each other. CMake runs
+# again when one of them changes, so a new include is installed too.
+function(_tarnwick_header_closure var folder excluded)
+  set(todo ${ARGN})
+  set(found)
+  while(todo)
+    list(POP_FRONT todo header)
+    if(header IN_LIST found)
+      continue()
+    endif()
+    list(APPEND found ${header})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${header})
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" included "${line}")
+      if(NOT included MATCHES "^${folder}/")
+        continue()
+      endif()
+      set(inside TRUE)
+      foreach(sub IN LISTS excluded)
+        if(included MATCHES "^${folder}/${sub}/")
+          set(inside FALSE)
+        endif()
+      endforeach()
+      if(inside)
+        list(APPEND todo ${included})
+      endif()
+    endforeach()
+  endwhile()
+  list(SORT found)
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# tarnwick_install_library(TARGET [EXPORT PACKAGE] [HEADERS HEADER...] [HEADERS_MARKED MACRO]):
+# installs the library into CMAKE_INSTALL_LIBDIR as part of PACKAGE's export set (Lumora unless
+# told), with its public headers: the HEADERs (root-relative), the headers of its folder that
+# mention MACRO (its export macro), and what those include from its folder. The file keeps its
+# plain name (no soname version): modules are found by it (LEAD50N.DLL -> liblead50n.so) and
+# GetModuleFileName answers it. Packages are made by tarnwick_install_package.
+function(tarnwick_install_library target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT;HEADERS_MARKED" "HEADERS")
+  if(NOT arg_EXPORT)
+    set(arg_EXPORT Lumora)
+  endif()
+  # Beside the other libraries: their own folder is enough.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} EXPORT ${arg_EXPORT}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${TARNWICK_INSTALL_INCLUDEDIR})
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_PACKAGES ${arg_EXPORT})
+
+  get_target_property(folder ${target} TARNWICK_FOLDER)
+  get_target_property(excluded ${target} TARNWICK_EXCLUDE)
+  if(NOT folder)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(excluded)
+  endif()
+  set(entries ${arg_HEADERS})
+  if(arg_HEADERS_MARKED)
+    file(GLOB_RECURSE candidates CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+         ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    foreach(candidate IN LISTS candidates)
+      file(STRINGS ${CMAKE_SOURCE_DIR}/${candidate} marked REGEX "${arg_HEADERS_MARKED}" LIMIT_COUNT 1)
+      if(marked)
+        list(APPEND entries ${candidate})
+      endif()
+    endforeach()
+  endif()
+  if(NOT entries)
+    return()
+  endif()
+  _tarnwick_header_closure(headers ${folder} "${excluded}" ${entries})
+  foreach(header IN LISTS headers)
+    get_filename_component(dir ${header} DIRECTORY)
+    install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${TARNWICK_INSTALL_INCLUDEDIR}/${dir})
+  endforeach()
+endfunction()
+
+# tarnwick_install_package(PACKAGE [PKGCONFIG NAME TEMPLATE]...): the CMake package of PACKAGE's
+# export set (find_package(PACKAGE CONFIG) gives PACKAGE::target for each library), and pkg-config
+# files made from TEMPLATEs for the prefix given when installing.
+function(tarnwick_install_package package)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PKGCONFIG")
+  set(destination ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
+  install(EXPORT ${package}Targets NAMESPACE ${package}:: DESTINATION ${destination})
+  set(TARNWICK_PACKAGE ${package})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/packages/${package}Config.cmake INSTALL_DESTINATION ${destination})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/packages/${package}ConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/packages/${package}Config.cmake
+                ${CMAKE_BINARY_DIR}/packages/${package}ConfigVersion.cmake
+          DESTINATION ${destination})
+  # The folders as pkg-config variables: below ${prefix} unless given absolute.
+  set(PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+  set(PC_INCLUDEDIR ${TARNWICK_INSTALL_INCLUDEDIR})
+  foreach(var PC_LIBDIR PC_INCLUDEDIR)
+    if(NOT IS_ABSOLUTE "${${var}}")
+      set(${var} "\\\${prefix}/${${var}}")
+    endif()
+  endforeach()
+  # The prefix is the one given when installing (cmake --install --prefix), so the files are made
+  # then; each is made in the build tree and then installed, so that the manifest lists it.
+  while(arg_PKGCONFIG)
+    list(POP_FRONT arg_PKGCONFIG name template)
+    set(made ${CMAKE_BINARY_DIR}/packages/${name}.pc)
+    install(CODE "
+      set(PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+      set(PC_LIBDIR \"${PC_LIBDIR}\")
+      set(PC_INCLUDEDIR \"${PC_INCLUDEDIR}\")
+      set(PC_VERSION \"${PROJECT_VERSION}\")
+      configure_file(\"${template}\" \"${made}\" @ONLY)")
+    install(FILES ${made} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endwhile()
+endfunction()
