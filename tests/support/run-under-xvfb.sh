@@ -29,8 +29,10 @@ export XAUTHORITY="$box/Xauthority"
 echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(mcookie)" |
   xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null
 mkfifo "$box/ready"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1280x1024x24 3>"$box/ready" \
-  >"$box/xvfb.log" 2>&1 &
+# -noreset: by default the server resets whenever its last client goes, and a program that
+# connects meanwhile (the next step of a test, on a loaded machine) is turned away.
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1280x1024x24 \
+  3>"$box/ready" >"$box/xvfb.log" 2>&1 &
 server=$!
 number=$(timeout "$limit" head -n1 "$box/ready") || true
 [ -n "$number" ] || fail "Xvfb did not start within $limit s"
