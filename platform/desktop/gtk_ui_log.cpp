@@ -21,21 +21,3 @@ void AppendGtkUiLog(const std::string& line) {
   (void)written;
   close(fd);
 }
-
-std::string JsonText(const char* text) {
-  std::string out = "\"";
-  for (const char* p = text ? text : ""; *p; ++p) {
-    unsigned char ch = static_cast<unsigned char>(*p);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", ch);
-      out += escape;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out + "\"";
-}

@@ -4,7 +4,8 @@
 
 #include <string>
 
+#include "platform/quoted_text.h"  // JsonText for the log lines
+
 bool IsGtkUiLogged();
 // Appends `line` and a line break in one write.
 void AppendGtkUiLog(const std::string& line);
-std::string JsonText(const char* text);

@@ -8,9 +8,10 @@
 #include <new>
 #include <type_traits>
 
-#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/pixel_access.h"
 #include "platform/gdi/row_convert.h"
+#include "platform/gdi/scratch_buffer.h"
 
 namespace {
 
@@ -200,15 +201,6 @@ void FillRaw(PixelFormat format, BYTE* row, size_t plane, int x0, int n, DWORD r
   });
 }
 
-// A buffer from the allocator that frees itself; null when the allocation failed.
-struct Buffer {
-  explicit Buffer(size_t bytes) : p(static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1))) {}
-  ~Buffer() { std::free(p); }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  BYTE* p;
-};
-
 bool UsesSource(BYTE code) { return (((code >> 2) ^ code) & 0x33) != 0; }
 bool UsesPattern(BYTE code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
 
@@ -228,12 +220,12 @@ bool Compose(HDC dd, HBITMAP db, long long dx0, long long dy0, int n, int rows, 
   RopMasks masks = MasksOf(code);
   SpanFn span = PickSpan(df, OpOf(code));
 
-  Buffer pattern(brush ? db->rowBytes : 0);
+  CScratchBuffer pattern(brush ? db->rowBytes : 0);
   const BYTE* patRow = nullptr;
   if (brush) {
-    if (!pattern.p) return false;
-    FillRaw(df, pattern.p, db->planeBytes, int(dx0), n, ColorToRaw(dd, df, brush->color));
-    patRow = pattern.p;
+    if (!pattern.Bytes()) return false;
+    FillRaw(df, pattern.Bytes(), db->planeBytes, int(dx0), n, ColorToRaw(dd, df, brush->color));
+    patRow = pattern.Bytes();
   }
 
   if (!sb) {
@@ -250,7 +242,7 @@ bool Compose(HDC dd, HBITMAP db, long long dx0, long long dy0, int n, int rows, 
   const BYTE* srcBase = sb->bits;
   size_t srcPlane = sb->planeBytes, srcRowBytes = sb->rowBytes;
   long long srcOriginX = 0, srcOriginY = 0;
-  Buffer copy(0);
+  CScratchBuffer copy;
   if (sb == db) {
     long long cx0 = sx0, cx1 = sx0 + n, cy0 = sy0, cy1 = sy0 + rows;
     if (xmap) {
@@ -264,15 +256,13 @@ bool Compose(HDC dd, HBITMAP db, long long dx0, long long dy0, int n, int rows, 
     int cw = int(cx1 - cx0), ch = int(cy1 - cy0);
     size_t plane = PlaneRowBytes(sb->format, cw);
     size_t rowBytes = plane * FormatInfo(sb->format).planes;
-    std::free(copy.p);
-    copy.p = static_cast<BYTE*>(std::calloc(rowBytes * size_t(ch), 1));
-    if (!copy.p) return false;
+    if (!copy.Allocate(rowBytes * size_t(ch))) return false;
     SpanFn copySpan = PickSpan(sb->format, kCopy);
     for (int j = 0; j < ch; ++j) {
-      BYTE* to = copy.p + size_t(j) * rowBytes;
+      BYTE* to = copy.Bytes() + size_t(j) * rowBytes;
       copySpan(to, plane, 0, sb->Row(int(cy0 + j)), sb->planeBytes, int(cx0), to, cw, masks);
     }
-    srcBase = copy.p;
+    srcBase = copy.Bytes();
     srcPlane = plane;
     srcRowBytes = rowBytes;
     srcOriginX = cx0;
@@ -296,10 +286,10 @@ bool Compose(HDC dd, HBITMAP db, long long dx0, long long dy0, int n, int rows, 
   }
 
   // Converted (or stretched) rows go through a row in the destination's format.
-  Buffer temp(db->rowBytes);
-  Buffer columns(size_t(n) * sizeof(int));
-  if (!temp.p || !columns.p) return false;
-  int* cols = reinterpret_cast<int*>(columns.p);
+  CScratchBuffer temp(db->rowBytes);
+  CScratchBuffer columns(size_t(n) * sizeof(int));
+  if (!temp.Bytes() || !columns.Bytes()) return false;
+  int* cols = columns.As<int>();
   for (int i = 0; i < n; ++i) cols[i] = int((xmap ? xmap[i] : sx0 + i) - srcOriginX);
 
   ColourContext sc = SystemColourContext(sb->format);
@@ -318,13 +308,13 @@ bool Compose(HDC dd, HBITMAP db, long long dx0, long long dy0, int n, int rows, 
   for (int j = 0; j < rows; ++j) {
     long long sy = (ymap ? ymap[j] : sy0 + j) - srcOriginY;
     if (sy != lastSource) {
-      convert(temp.p, db->planeBytes, int(dx0), srcBase + size_t(sy) * srcRowBytes, srcPlane, cols,
-              n, sc, dc, srcBkRaw);
+      convert(temp.Bytes(), db->planeBytes, int(dx0), srcBase + size_t(sy) * srcRowBytes, srcPlane,
+              cols, n, sc, dc, srcBkRaw);
       lastSource = sy;
     }
     BYTE* row = db->Row(int(dy0 + j));
-    span(row, db->planeBytes, int(dx0), temp.p, db->planeBytes, int(dx0), patRow ? patRow : row, n,
-         masks);
+    span(row, db->planeBytes, int(dx0), temp.Bytes(), db->planeBytes, int(dx0),
+         patRow ? patRow : row, n, masks);
   }
   return true;
 }
@@ -432,10 +422,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
   Span1D cy = StretchRange(dt, dh, clip.top, clip.bottom, st, sh, sb->height, mirrorY);
   if (cx.Empty() || cy.Empty()) return TRUE;
   int n = int(cx.hi - cx.lo), rows = int(cy.hi - cy.lo);
-  Buffer xmapBuffer(size_t(n) * sizeof(int)), ymapBuffer(size_t(rows) * sizeof(int));
-  if (!xmapBuffer.p || !ymapBuffer.p) return FALSE;
-  int* xmap = reinterpret_cast<int*>(xmapBuffer.p);
-  int* ymap = reinterpret_cast<int*>(ymapBuffer.p);
+  CScratchBuffer xmapBuffer(size_t(n) * sizeof(int)), ymapBuffer(size_t(rows) * sizeof(int));
+  if (!xmapBuffer.Bytes() || !ymapBuffer.Bytes()) return FALSE;
+  int* xmap = xmapBuffer.As<int>();
+  int* ymap = ymapBuffer.As<int>();
   for (int i = 0; i < n; ++i) xmap[i] = int(sl + NearestSource(cx.lo + i, dw, sw, mirrorX));
   for (int j = 0; j < rows; ++j) ymap[j] = int(st + NearestSource(cy.lo + j, dh, sh, mirrorY));
   return Compose(dd, db, dl + cx.lo, dt + cy.lo, n, rows, sd, sb, xmap, 0, ymap, 0, brush, code)

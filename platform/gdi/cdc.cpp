@@ -2,19 +2,10 @@
 
 #include <new>
 
-#include "platform/gdi/handle_table.h"
 #include "platform/user/wnd.h"
 
 // The program's CDC objects and the temporary ones FromHandle made, by context.
-struct CDCWrapperMap {
-  CHandleTable permanent;
-  CHandleTable temporary;
-  static CDCWrapperMap& Get() {
-    alignas(CDCWrapperMap) static unsigned char storage[sizeof(CDCWrapperMap)];
-    static CDCWrapperMap* map = new (storage) CDCWrapperMap;
-    return *map;
-  }
-};
+typedef CWrapperMap<CDC, HDC> CDCWrapperMap;
 
 CDC::~CDC() {
   if (m_hDC && !m_bTemporary) ::DeleteDC(Detach());
@@ -23,45 +14,26 @@ CDC::~CDC() {
 CDC* CDC::FromHandle(HDC hDC) {
   if (::GetObjectType(hDC) != OBJ_DC && ::GetObjectType(hDC) != OBJ_MEMDC) return nullptr;
   CDCWrapperMap& map = CDCWrapperMap::Get();
-  if (CDC* dc = static_cast<CDC*>(map.permanent.Find(hDC))) return dc;
-  if (CDC* dc = static_cast<CDC*>(map.temporary.Find(hDC))) return dc;
-  CDC* dc = new (std::nothrow) CDC;
-  if (!dc) return nullptr;
-  dc->m_bTemporary = true;
-  dc->m_hDC = dc->m_hAttribDC = hDC;
-  if (!map.temporary.Insert(hDC, dc)) {
-    dc->m_hDC = nullptr;
-    delete dc;
-    return nullptr;
-  }
-  return dc;
+  if (CDC* dc = map.FindPermanent(hDC)) return dc;
+  if (CDC* dc = map.FindTemporary(hDC)) return dc;
+  return map.AdoptTemporary(hDC, new (std::nothrow) CDC);
 }
 
 BOOL CDC::Attach(HDC hDC) {
   if (m_hDC || !hDC) return FALSE;
-  if (!CDCWrapperMap::Get().permanent.Insert(hDC, this)) return FALSE;
-  m_hDC = m_hAttribDC = hDC;
+  if (!CDCWrapperMap::Get().Attach(hDC, this)) return FALSE;
+  SetHandle(hDC);
   return TRUE;
 }
 
 HDC CDC::Detach() {
   HDC h = m_hDC;
-  if (h && !m_bTemporary) {
-    CDCWrapperMap& map = CDCWrapperMap::Get();
-    if (map.permanent.Find(h) == this) map.permanent.Erase(h);
-  }
-  m_hDC = m_hAttribDC = nullptr;
+  if (h && !m_bTemporary) CDCWrapperMap::Get().Detach(h, this);
+  SetHandle(nullptr);
   return h;
 }
 
-void AfxDCHandleDeleted(HDC hDC) {
-  CDCWrapperMap& map = CDCWrapperMap::Get();
-  if (CDC* dc = static_cast<CDC*>(map.temporary.Erase(hDC))) {
-    dc->m_hDC = dc->m_hAttribDC = nullptr;
-    delete dc;
-  }
-  if (CDC* dc = static_cast<CDC*>(map.permanent.Erase(hDC))) dc->m_hDC = dc->m_hAttribDC = nullptr;
-}
+void AfxDCHandleDeleted(HDC hDC) { CDCWrapperMap::Get().HandleDeleted(hDC); }
 
 BOOL CDC::CreateCompatibleDC(CDC* pDC) {
   if (m_hDC) return FALSE;

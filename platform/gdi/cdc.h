@@ -6,6 +6,7 @@
 #include "platform/gdi/cbrush.h"
 #include "platform/gdi/cgdiobject.h"
 #include "platform/gdi/cpalette.h"
+#include "platform/gdi/wrapper_map.h"
 
 class CWnd;
 
@@ -65,7 +66,10 @@ class CDC {
 
  protected:
   bool m_bTemporary = false;
-  friend struct CDCWrapperMap;
+
+ private:
+  void SetHandle(HDC hDC) { m_hDC = m_hAttribDC = hDC; }
+  friend class CWrapperMap<CDC, HDC>;
 };
 
 // The client area of a window, for the object's lifetime.

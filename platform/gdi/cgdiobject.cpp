@@ -5,20 +5,8 @@
 #include "platform/gdi/cbitmap.h"
 #include "platform/gdi/cbrush.h"
 #include "platform/gdi/cpalette.h"
-#include "platform/gdi/handle_table.h"
 
-// The wrappers of live handles: the program's own (permanent) and the temporary ones FromHandle
-// made, which the map owns.
-struct CGdiWrapperMap {
-  CHandleTable permanent;
-  CHandleTable temporary;
-  // Never destroyed, so that wrappers in static storage may outlive every other static.
-  static CGdiWrapperMap& Get() {
-    alignas(CGdiWrapperMap) static unsigned char storage[sizeof(CGdiWrapperMap)];
-    static CGdiWrapperMap* map = new (storage) CGdiWrapperMap;
-    return *map;
-  }
-};
+typedef CWrapperMap<CGdiObject, HGDIOBJ> CGdiWrapperMap;
 
 namespace {
 
@@ -45,46 +33,31 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) {
   DWORD type = ::GetObjectType(hObject);
   if (type != OBJ_BITMAP && type != OBJ_PAL && type != OBJ_BRUSH) return nullptr;
   CGdiWrapperMap& map = CGdiWrapperMap::Get();
-  CGdiObject* object = static_cast<CGdiObject*>(map.permanent.Find(hObject));
+  CGdiObject* object = map.FindPermanent(hObject);
   if (object && KindMatches(object, type)) return object;
-  object = static_cast<CGdiObject*>(map.temporary.Find(hObject));
+  object = map.FindTemporary(hObject);
   if (object && KindMatches(object, type)) return object;
-  if (object) {  // a wrapper left from an earlier object at the same address
-    map.temporary.Erase(hObject);
-    object->m_hObject = nullptr;
-    delete object;
-  }
+  map.DropTemporary(hObject);  // a wrapper left from an earlier object at the same address
   if (type == OBJ_BITMAP)
     object = new (std::nothrow) CBitmap;
   else if (type == OBJ_PAL)
     object = new (std::nothrow) CPalette;
   else
     object = new (std::nothrow) CBrush;
-  if (!object) return nullptr;
-  object->m_bTemporary = true;
-  object->m_hObject = hObject;
-  if (!map.temporary.Insert(hObject, object)) {
-    object->m_hObject = nullptr;
-    delete object;
-    return nullptr;
-  }
-  return object;
+  return map.AdoptTemporary(hObject, object);
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject) {
   if (m_hObject || !hObject) return FALSE;
-  if (!CGdiWrapperMap::Get().permanent.Insert(hObject, this)) return FALSE;
-  m_hObject = hObject;
+  if (!CGdiWrapperMap::Get().Attach(hObject, this)) return FALSE;
+  SetHandle(hObject);
   return TRUE;
 }
 
 HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ h = m_hObject;
-  if (h && !m_bTemporary) {
-    CGdiWrapperMap& map = CGdiWrapperMap::Get();
-    if (map.permanent.Find(h) == this) map.permanent.Erase(h);
-  }
-  m_hObject = nullptr;
+  if (h && !m_bTemporary) CGdiWrapperMap::Get().Detach(h, this);
+  SetHandle(nullptr);
   return h;
 }
 
@@ -101,13 +74,4 @@ UINT CGdiObject::GetObjectType() const { return ::GetObjectType(m_hObject); }
 
 BOOL CGdiObject::CreateStockObject(int nIndex) { return Attach(::GetStockObject(nIndex)); }
 
-void AfxGdiHandleDeleted(HGDIOBJ hObject) {
-  CGdiWrapperMap& map = CGdiWrapperMap::Get();
-  if (CGdiObject* object = static_cast<CGdiObject*>(map.temporary.Erase(hObject))) {
-    object->m_hObject = nullptr;
-    delete object;
-  }
-  // A program's wrapper whose handle was deleted behind its back forgets it.
-  if (CGdiObject* object = static_cast<CGdiObject*>(map.permanent.Erase(hObject)))
-    object->m_hObject = nullptr;
-}
+void AfxGdiHandleDeleted(HGDIOBJ hObject) { CGdiWrapperMap::Get().HandleDeleted(hObject); }

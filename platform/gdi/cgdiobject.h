@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/wrapper_map.h"
 
 class CGdiObject {
  public:
@@ -29,7 +30,10 @@ class CGdiObject {
 
  protected:
   bool m_bTemporary = false;
-  friend struct CGdiWrapperMap;
+
+ private:
+  void SetHandle(HGDIOBJ hObject) { m_hObject = hObject; }
+  friend class CWrapperMap<CGdiObject, HGDIOBJ>;
 };
 
 // The gdi layer tells the wrapper map that a handle is gone, so that its temporary wrapper goes.

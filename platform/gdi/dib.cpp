@@ -6,9 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/pixel_access.h"
 #include "platform/gdi/row_convert.h"
+#include "platform/gdi/scratch_buffer.h"
 #include "platform/gdi/system_palette.h"
 
 namespace {
@@ -212,14 +213,6 @@ DibWriteFn PickDibWrite(int bits) {
   }
 }
 
-struct Buffer {
-  explicit Buffer(size_t bytes) : p(static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1))) {}
-  ~Buffer() { std::free(p); }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  BYTE* p;
-};
-
 // Writes DIB pixels into rows of `target`: DIB row `dibRow` (memory order of the bits given) of
 // columns [x0, x0 + n) lands on target row `y` at column `dx`.
 class CDibReader {
@@ -416,13 +409,13 @@ int GetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT startScan, UINT scanLines, LPV
       nearest = own;
     }
   }
-  Buffer values(size_t(n) * sizeof(DWORD)), columns(size_t(n) * sizeof(int));
-  if (!values.p || !columns.p) {
+  CScratchBuffer values(size_t(n) * sizeof(DWORD)), columns(size_t(n) * sizeof(int));
+  if (!values.Bytes() || !columns.Bytes()) {
     delete own;
     return 0;
   }
-  DWORD* v = reinterpret_cast<DWORD*>(values.p);
-  int* cols = reinterpret_cast<int*>(columns.p);
+  DWORD* v = values.As<DWORD>();
+  int* cols = columns.As<int>();
   for (int i = 0; i < n; ++i) cols[i] = i;
   RawRowFn readRaw = PickReadRaw(b->format);
   ConvertFn toColour = PickConvert(b->format, PixelFormat::Rgb32);
@@ -438,7 +431,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT startScan, UINT scanLines, LPV
     if (raw) {
       readRaw(b->Row(int(y)), b->planeBytes, 0, n, v);
     } else {
-      toColour(values.p, 0, 0, b->Row(int(y)), b->planeBytes, cols, n, sc, dc, 0);
+      toColour(values.Bytes(), 0, 0, b->Row(int(y)), b->planeBytes, cols, n, sc, dc, 0);
       if (nearest)
         for (int i = 0; i < n; ++i) v[i] = nearest->Lookup(v[i]);
     }

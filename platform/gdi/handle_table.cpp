@@ -1,6 +1,6 @@
 #include "platform/gdi/handle_table.h"
 
-#include <new>
+#include <cstdlib>
 
 namespace {
 
@@ -16,7 +16,7 @@ size_t HashPointer(const void* key) {
 
 }  // namespace
 
-CHandleTable::~CHandleTable() { delete[] m_pSlots; }
+CHandleTable::~CHandleTable() { std::free(m_pSlots); }
 
 size_t CHandleTable::SlotOf(const void* key) const {
   if (!m_pSlots) return SIZE_MAX;
@@ -32,7 +32,7 @@ bool CHandleTable::Grow() {
   size_t capacity = m_nCapacity ? m_nCapacity * 2 : 64;
   // Stay at the same size when only tombstones fill the table.
   if (m_nCount * 4 < m_nCapacity) capacity = m_nCapacity;
-  Slot* slots = new (std::nothrow) Slot[capacity]();
+  Slot* slots = static_cast<Slot*>(m_pfnAllocate(capacity, sizeof(Slot)));
   if (!slots) return false;
   size_t mask = capacity - 1;
   for (size_t i = 0; i < m_nCapacity; ++i) {
@@ -42,7 +42,7 @@ bool CHandleTable::Grow() {
     while (slots[j].key) j = (j + 1) & mask;
     slots[j] = m_pSlots[i];
   }
-  delete[] m_pSlots;
+  std::free(m_pSlots);
   m_pSlots = slots;
   m_nCapacity = capacity;
   m_nUsed = m_nCount;

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 class CHandleTable {
  public:
-  CHandleTable() = default;
+  // Zeroed memory for the slots, freed with std::free; null when there is none.
+  typedef void* (*PFNALLOCATE)(size_t count, size_t size);
+  explicit CHandleTable(PFNALLOCATE pfnAllocate = std::calloc) : m_pfnAllocate(pfnAllocate) {}
   ~CHandleTable();
   CHandleTable(const CHandleTable&) = delete;
   CHandleTable& operator=(const CHandleTable&) = delete;
@@ -31,6 +34,7 @@ class CHandleTable {
   size_t SlotOf(const void* key) const;
   bool Grow();
 
+  PFNALLOCATE m_pfnAllocate;
   Slot* m_pSlots = nullptr;
   size_t m_nCapacity = 0;  // a power of two
   size_t m_nCount = 0;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/system_palette.h"
 
 CNearestCache::CNearestCache(const PALETTEENTRY* entries, UINT count)

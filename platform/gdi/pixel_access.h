@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/pixel_format.h"
 
 // Colours inside the loops are "BGRX" words: blue in bits 0-7, green 8-15, red 16-23, as the
 // bytes of a 32-bit pixel read little-endian.

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/gdi/gdi_objects.h"
-
 namespace {
 
 struct ScreenName {

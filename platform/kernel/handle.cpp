@@ -1,56 +1,43 @@
 #include "platform/kernel/handle.h"
 
 #include <cerrno>
-#include <mutex>
-#include <unordered_set>
 
+#include "platform/kernel/handle_registry.h"
 #include "platform/kernel/kernel_object.h"
 
 namespace {
 
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 
-std::mutex& ObjectsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::unordered_set<CKernelObject*>& Objects() {
-  static std::unordered_set<CKernelObject*> objects;
-  return objects;
+HandleKind RegistryKind(CKernelObject::Kind kind) {
+  return kind == CKernelObject::kFile ? HandleKind::kFile : HandleKind::kProcess;
 }
 
 }  // namespace
 
 HANDLE RegisterKernelObject(CKernelObject* object) {
   if (!object) return nullptr;
-  std::lock_guard<std::mutex> guard(ObjectsLock());
-  Objects().insert(object);
+  if (!CHandleRegistry::Shared().Register(object, RegistryKind(object->GetKind()))) {
+    delete object;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return static_cast<HANDLE>(object);
 }
 
 CKernelObject* LookupKernelObject(HANDLE handle, CKernelObject::Kind kind) {
-  std::lock_guard<std::mutex> guard(ObjectsLock());
-  auto found = Objects().find(static_cast<CKernelObject*>(handle));
-  if (found == Objects().end() || (*found)->GetKind() != kind) return nullptr;
-  return *found;
+  if (!CHandleRegistry::Shared().IsLive(handle, RegistryKind(kind))) return nullptr;
+  return static_cast<CKernelObject*>(handle);
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  CKernelObject* object = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(ObjectsLock());
-    auto found = Objects().find(static_cast<CKernelObject*>(handle));
-    if (found != Objects().end()) {
-      object = *found;
-      Objects().erase(found);
-    }
-  }
-  if (!object) {
+  CHandleRegistry& handles = CHandleRegistry::Shared();
+  if (!handles.Unregister(handle, HandleKind::kFile) &&
+      !handles.Unregister(handle, HandleKind::kProcess)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  delete object;
+  delete static_cast<CKernelObject*>(handle);
   return TRUE;
 }
 

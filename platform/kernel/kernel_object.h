@@ -15,7 +15,8 @@ class CKernelObject {
   Kind m_kind;
 };
 
-// Registers `object` (owned from then on) and answers its handle.
+// Registers `object` (owned from then on) and answers its handle; null (the object deleted,
+// ERROR_NOT_ENOUGH_MEMORY) when the registry cannot grow.
 HANDLE RegisterKernelObject(CKernelObject* object);
 // The live object of `kind` behind `handle`, or null. The caller must not keep it past a
 // CloseHandle of the same handle.

@@ -1,6 +1,5 @@
 #include "platform/kernel/process.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,8 +18,7 @@
 #include <vector>
 
 #include "platform/kernel/kernel_object.h"
-
-extern char** environ;
+#include "platform/kernel/process_spawner.h"
 
 namespace {
 
@@ -192,50 +190,18 @@ BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, void* processAttri
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  char** env = environ;
   if (environment) {
     for (char* entry = static_cast<char*>(environment); *entry; entry += std::strlen(entry) + 1)
       envp.push_back(entry);
     envp.push_back(nullptr);
-    env = envp.data();
   }
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    return FALSE;
-  }
-  bool newGroup = creationFlags & CREATE_NEW_PROCESS_GROUP;
-  pid_t pid = fork();
+  SpawnRequest request{program.c_str(), argv.data(), environment ? envp.data() : nullptr,
+                       currentDirectory};
+  request.newProcessGroup = creationFlags & CREATE_NEW_PROCESS_GROUP;
+  int error = 0;
+  pid_t pid = SpawnProcess(request, &error);
   if (pid < 0) {
-    int error = errno;
-    close(report[0]);
-    close(report[1]);
     SetLastError(Win32ErrorFromErrno(error));
-    return FALSE;
-  }
-  if (pid == 0) {
-    if (newGroup) setpgid(0, 0);
-    int error = 0;
-    if (currentDirectory && *currentDirectory && chdir(currentDirectory) != 0) {
-      error = errno;
-    } else {
-      execve(program.c_str(), argv.data(), env);
-      error = errno;
-    }
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  close(report[1]);
-  int childError = 0;
-  ssize_t got;
-  while ((got = read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof childError)) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    SetLastError(Win32ErrorFromErrno(childError));
     return FALSE;
   }
   auto* object = new (std::nothrow) CProcessObject(pid, true);
@@ -244,6 +210,7 @@ BOOL CreateProcess(LPCSTR applicationName, LPSTR commandLine, void* processAttri
     return FALSE;
   }
   HANDLE handle = RegisterKernelObject(object);
+  if (!handle) return FALSE;
   if (processInformation) {
     processInformation->hProcess = handle;
     processInformation->dwProcessId = static_cast<DWORD>(pid);

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/kernel/atomic_file.h"
+#include "platform/kernel/handle_registry.h"
+#include "platform/quoted_text.h"
 
 // The file, one block per key in the manner of a .reg export:
 //   [HKEY_CLASSES_ROOT\ubxfile\shell\open\command]
@@ -49,25 +49,13 @@ const char* RootName(HKEY key) {
   return nullptr;
 }
 
-std::mutex& HandlesLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::unordered_set<OpenKey*>& Handles() {
-  static std::unordered_set<OpenKey*> handles;
-  return handles;
-}
-
 bool PathOf(HKEY key, std::string* path) {
   if (const char* root = RootName(key)) {
     *path = root;
     return true;
   }
-  std::lock_guard<std::mutex> guard(HandlesLock());
-  auto found = Handles().find(reinterpret_cast<OpenKey*>(key));
-  if (found == Handles().end()) return false;
-  *path = (*found)->path;
+  if (!CHandleRegistry::Shared().IsLive(key, HandleKind::kRegistryKey)) return false;
+  *path = reinterpret_cast<OpenKey*>(key)->path;
   return true;
 }
 
@@ -94,37 +82,7 @@ bool JoinPath(const std::string& base, LPCSTR subKey, std::string* path) {
   return true;
 }
 
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string Quote(const std::string& text) { return QuoteText(text, QuoteStyle::kRegistry); }
 
 // Reads a quoted text at `at`; advances past it.
 bool Unquote(const std::string& line, size_t& at, std::string* text) {
@@ -330,8 +288,10 @@ LONG Update(const std::function<bool(Registry&)>& change) {
 LONG MakeHandle(const std::string& path, PHKEY result) {
   auto* open = new (std::nothrow) OpenKey{path};
   if (!open) return ERROR_NOT_ENOUGH_MEMORY;
-  std::lock_guard<std::mutex> guard(HandlesLock());
-  Handles().insert(open);
+  if (!CHandleRegistry::Shared().Register(open, HandleKind::kRegistryKey)) {
+    delete open;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   *result = reinterpret_cast<HKEY>(open);
   return ERROR_SUCCESS;
 }
@@ -408,12 +368,9 @@ LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result) {
 
 LONG RegCloseKey(HKEY key) {
   if (RootName(key)) return ERROR_SUCCESS;
-  OpenKey* open = reinterpret_cast<OpenKey*>(key);
-  {
-    std::lock_guard<std::mutex> guard(HandlesLock());
-    if (Handles().erase(open) == 0) return ERROR_INVALID_HANDLE;
-  }
-  delete open;
+  if (!CHandleRegistry::Shared().Unregister(key, HandleKind::kRegistryKey))
+    return ERROR_INVALID_HANDLE;
+  delete reinterpret_cast<OpenKey*>(key);
   return ERROR_SUCCESS;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/shell/shell_execute.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "platform/kernel/handle.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/process_spawner.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/classes_root.h"
 #include "platform/shell/desktop_shell.h"
@@ -25,58 +25,16 @@ std::string ExtensionOf(const char* path) {
   return dot && dot[1] ? std::string(dot + 1) : std::string();
 }
 
-// Starts argv[0] (searched on PATH without a '/') in `directory`. A pipe that closes on exec tells
-// the parent whether exec happened, so that a missing program fails here rather than later.
+// Starts argv[0] (searched on PATH without a '/') in `directory`, with none of our descriptors
+// (the module's folder locks among them) but the standard three.
 pid_t Spawn(const std::vector<std::string>& args, const char* directory, int* error) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    *error = errno;
-    return -1;
-  }
-  pid_t pid = fork();
-  if (pid < 0) {
-    *error = errno;
-    close(report[0]);
-    close(report[1]);
-    return -1;
-  }
-  if (pid == 0) {
-    // The program gets none of our descriptors (the module's folder locks among them) but the
-    // standard three; the report pipe closes itself on exec.
-    if (report[1] > 3) close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
-    close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
-    int childError = 0;
-    if (directory && *directory && chdir(directory) != 0) {
-      childError = errno;
-    } else {
-      execvp(argv[0], argv.data());
-      childError = errno;
-    }
-    ssize_t written = write(report[1], &childError, sizeof childError);
-    (void)written;
-    _exit(127);
-  }
-  close(report[1]);
-  int childError = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &childError, sizeof childError);
-  } while (n < 0 && errno == EINTR);
-  close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof childError)) {
-    // The child is ours and has ended; reap it through a handle.
-    HANDLE failed = OpenProcessHandle(pid);
-    if (failed) {
-      WaitForSingleObject(failed, INFINITE);
-      CloseHandle(failed);
-    }
-    *error = childError;
-    return -1;
-  }
-  return pid;
+  SpawnRequest request{argv[0], argv.data(), nullptr, directory};
+  request.searchPath = true;
+  request.closeDescriptors = true;
+  return SpawnProcess(request, error);
 }
 
 BOOL Fail(LPSHELLEXECUTEINFO info, int seError, DWORD lastError) {

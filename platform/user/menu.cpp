@@ -4,8 +4,9 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+#include "platform/kernel/handle_registry.h"
 
 namespace {
 
@@ -24,21 +25,19 @@ std::recursive_mutex& MenusLock() {
   return lock;
 }
 
-std::unordered_set<Menu*>& Menus() {
-  static std::unordered_set<Menu*> menus;
-  return menus;
-}
-
 Menu* MenuOf(HMENU handle) {
-  auto found = Menus().find(reinterpret_cast<Menu*>(handle));
-  return found == Menus().end() ? nullptr : *found;
+  return CHandleRegistry::Shared().IsLive(handle, HandleKind::kMenu)
+             ? reinterpret_cast<Menu*>(handle)
+             : nullptr;
 }
 
 HMENU NewMenu() {
   auto* menu = new (std::nothrow) Menu;
   if (!menu) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(MenusLock());
-  Menus().insert(menu);
+  if (!CHandleRegistry::Shared().Register(menu, HandleKind::kMenu)) {
+    delete menu;
+    return nullptr;
+  }
   return reinterpret_cast<HMENU>(menu);
 }
 
@@ -71,7 +70,7 @@ BOOL DestroyMenu(HMENU handle) {
   std::lock_guard<std::recursive_mutex> guard(MenusLock());
   Menu* menu = MenuOf(handle);
   if (!menu) return FALSE;
-  Menus().erase(menu);
+  CHandleRegistry::Shared().Unregister(menu, HandleKind::kMenu);
   for (const MenuItem& item : menu->items)
     if (item.flags & MF_POPUP) DestroyMenu(reinterpret_cast<HMENU>(item.id));
   delete menu;

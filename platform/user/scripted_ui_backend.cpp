@@ -9,58 +9,15 @@
 #include <cstring>
 
 #include "platform/kernel/atomic_file.h"
+#include "platform/quoted_text.h"
 
 namespace {
-
-// Bytes that are not valid UTF-8 are written as \u00XX so that every line stays valid JSON.
-std::string JsonString(const char* text) {
-  std::string out = "\"";
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
-  while (*p) {
-    unsigned char c = *p;
-    int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0;
-    for (int i = 1; valid && i < length; ++i) valid = (p[i] >> 6) == 2;
-    if (valid && length > 1) {
-      out.append(reinterpret_cast<const char*>(p), length);
-      p += length;
-      continue;
-    }
-    char escaped[8];
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c >= 0x7f) {
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++p;
-  }
-  return out + "\"";
-}
 
 class CJsonLine {
  public:
   CJsonLine& Text(const char* key, const char* value) {
     Key(key);
-    m_text += value ? JsonString(value) : std::string("null");
+    m_text += value ? JsonText(value) : std::string("null");
     return *this;
   }
   CJsonLine& Number(const char* key, long long value) {
@@ -78,7 +35,7 @@ class CJsonLine {
  private:
   void Key(const char* key) {
     m_text += m_text.size() > 1 ? "," : "";
-    m_text += JsonString(key) + ":";
+    m_text += JsonText(key) + ":";
   }
   std::string m_text = "{";
 };
@@ -258,10 +215,10 @@ void CScriptedUiBackend::Log(const std::string& entry) {
 
 void CScriptedUiBackend::Unexpected(const std::string& entry, const char* why,
                                     const Answer* answer) {
-  std::string logged = entry.substr(0, entry.size() - 1) + ",\"answer\":" +
-                       (answer ? JsonString(Describe(answer->verb, answer->argument).c_str())
-                               : std::string("null")) +
-                       ",\"unexpected\":true}";
+  std::string logged =
+      entry.substr(0, entry.size() - 1) + ",\"answer\":" +
+      (answer ? JsonText(Describe(answer->verb, answer->argument).c_str()) : std::string("null")) +
+      ",\"unexpected\":true}";
   Log(logged);
   std::string where;
   if (answer) {
@@ -286,7 +243,7 @@ int CScriptedUiBackend::ShowMessageBox(const UI_MESSAGE_BOX& box) {
   const Answer* answer = Next(entry);
   int button = answer->argument.empty() ? ButtonFor(box.style, answer->verb) : 0;
   if (!button) Unexpected(entry, "the answer is not a button of this message box", answer);
-  Log(entry.substr(0, entry.size() - 1) + ",\"answer\":" + JsonString(answer->verb.c_str()) + "}");
+  Log(entry.substr(0, entry.size() - 1) + ",\"answer\":" + JsonText(answer->verb.c_str()) + "}");
   return button;
 }
 
@@ -306,7 +263,7 @@ int CScriptedUiBackend::ShowFileDialog(const UI_FILE_DIALOG& dialog, CString& pa
     if (!cancel && (answer->verb != "file" || answer->argument.empty()))
       Unexpected(entry, "a file dialog takes \"file PATH\" or \"cancel\"", answer);
     Log(entry.substr(0, entry.size() - 1) +
-        ",\"answer\":" + JsonString(Describe(answer->verb, answer->argument).c_str()) + "}");
+        ",\"answer\":" + JsonText(Describe(answer->verb, answer->argument).c_str()) + "}");
     if (cancel) return IDCANCEL;
     std::string chosen = AbsolutePath(answer->argument);
     struct stat info {};
@@ -361,7 +318,7 @@ int CScriptedUiBackend::RunModalDialog(CUiDialog& dialog) {
                  answer);
     }
     Log(entry.substr(0, entry.size() - 1) +
-        ",\"answer\":" + JsonString(Describe(answer->verb, answer->argument).c_str()) + "}");
+        ",\"answer\":" + JsonText(Describe(answer->verb, answer->argument).c_str()) + "}");
     if (answer->verb == "button")
       dialog.PressButton(button);
     else if (answer->verb == "key")
@@ -385,7 +342,7 @@ int CScriptedUiBackend::PromptForText(const UI_TEXT_PROMPT& prompt, char* buffer
     Unexpected(entry, "a text prompt takes \"text VALUE\" or \"cancel\"", answer);
   // A secret answer is never written to the log.
   std::string shown = cancel ? "cancel" : prompt.bSecret ? "text" : "text " + answer->argument;
-  Log(entry.substr(0, entry.size() - 1) + ",\"answer\":" + JsonString(shown.c_str()) + "}");
+  Log(entry.substr(0, entry.size() - 1) + ",\"answer\":" + JsonText(shown.c_str()) + "}");
   if (cancel) return IDCANCEL;
   if (buffer && bufferSize > 0) {
     size_t length = answer->argument.size();

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/handle_table.h"
 
 // The record behind a window handle.

@@ -1,0 +1,84 @@
+// Device bitmaps: CreateBitmap and its kin, GetBitmapBits and SetBitmapBits.
+#include "platform/gdi/bitmap_object.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/gdi/device_context.h"
+
+HBITMAP StockMonoBitmap() {
+  // Lives for the whole process; registered on first use.
+  static BYTE s_bits[2] = {0xFF, 0xFF};
+  static HBITMAP__ s_stock{{OBJ_BITMAP, true}, PixelFormat::Mono1, 1, 1, 2, 2, 2, s_bits};
+  return static_cast<HBITMAP>(RegisterStockObject(&s_stock));
+}
+
+HBITMAP NewBitmap(PixelFormat format, long long width, long long height) {
+  if (width < 1 || height < 1 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return nullptr;
+  size_t planeBytes = PlaneRowBytes(format, width);
+  size_t rowBytes = planeBytes * FormatInfo(format).planes;
+  if (planeBytes == 0 || rowBytes > kMaxBitmapBytes / (unsigned long long)height) return nullptr;
+  size_t size = rowBytes * size_t(height);
+  HBITMAP bitmap = new (std::nothrow) HBITMAP__{};
+  if (!bitmap) return nullptr;
+  bitmap->type = OBJ_BITMAP;
+  bitmap->format = format;
+  bitmap->width = int(width);
+  bitmap->height = int(height);
+  bitmap->planeBytes = planeBytes;
+  bitmap->rowBytes = rowBytes;
+  bitmap->size = size;
+  // Zeroed pages straight from the allocator: a large bitmap costs nothing until it is drawn on.
+  bitmap->bits = static_cast<BYTE*>(std::calloc(size, 1));
+  if (!bitmap->bits) {
+    delete bitmap;
+    return nullptr;
+  }
+  return RegisterObject(bitmap) ? bitmap : nullptr;
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  if (width < 0 || height < 0) return nullptr;
+  PixelFormat format;
+  if (!FormatFromPlanesBits(planes, bitsPerPixel, &format)) return nullptr;
+  // As on Windows, an empty size gives the 1 x 1 monochrome stock bitmap.
+  if (width == 0 || height == 0) return StockMonoBitmap();
+  HBITMAP bitmap = NewBitmap(format, width, height);
+  if (bitmap && bits) std::memcpy(bitmap->bits, bits, bitmap->size);
+  return bitmap;
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
+  if (!bm) return nullptr;
+  return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  PixelFormat format = ScreenPixelFormat();
+  if (hdc) {
+    HDC dc = AsDC(hdc);
+    if (!dc) return nullptr;
+    format = dc->bitmap->format;
+  }
+  if (width < 0 || height < 0) return nullptr;
+  if (width == 0 || height == 0) return StockMonoBitmap();
+  return NewBitmap(format, width, height);
+}
+
+LONG GetBitmapBits(HBITMAP handle, LONG count, LPVOID bits) {
+  HBITMAP b = AsBitmap(handle);
+  if (!b || count <= 0 || !bits) return 0;
+  size_t n = std::min(size_t(count), b->size);
+  std::memcpy(bits, b->bits, n);
+  return LONG(n);
+}
+
+LONG SetBitmapBits(HBITMAP handle, DWORD count, const void* bits) {
+  HBITMAP b = AsBitmap(handle);
+  if (!b || b->stock || count == 0 || !bits) return 0;
+  size_t n = std::min(size_t(count), b->size);
+  std::memcpy(b->bits, bits, n);
+  return LONG(n);
+}
