@@ -102,10 +102,11 @@ set(TARNWICK_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/tarnwick)
 file(RELATIVE_PATH TARNWICK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set(CMAKE_INSTALL_RPATH "$ORIGIN/${TARNWICK_BIN_TO_LIB}")
 
-# _tarnwick_header_closure(VAR FOLDER EXCLUDED HEADER...): the HEADERs and every header of FOLDER
-# (outside the EXCLUDED subfolders) that they include, directly or through each other. CMake runs
-# again when one of them changes, so a new include is installed too.
-function(_tarnwick_header_closure var folder excluded)
+# _tarnwick_header_closure(VAR ROOT FOLDER EXCLUDED HEADER...): the HEADERs (spelled relative to
+# the folder ROOT) and every header they include, directly or through each other, that is in ROOT's
+# FOLDER outside its EXCLUDED subfolders (with FOLDER empty: anywhere in ROOT). CMake runs again
+# when one of them changes, so a new include is installed too.
+function(_tarnwick_header_closure var root folder excluded)
   set(todo ${ARGN})
   set(found)
   while(todo)
@@ -114,19 +115,25 @@ function(_tarnwick_header_closure var folder excluded)
       continue()
     endif()
     list(APPEND found ${header})
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${header})
-    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${root}/${header})
+    file(STRINGS ${root}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" included "${line}")
-      if(NOT included MATCHES "^${folder}/")
-        continue()
-      endif()
-      set(inside TRUE)
-      foreach(sub IN LISTS excluded)
-        if(included MATCHES "^${folder}/${sub}/")
-          set(inside FALSE)
+      if(folder)
+        set(inside FALSE)
+        if(included MATCHES "^${folder}/")
+          set(inside TRUE)
         endif()
-      endforeach()
+        foreach(sub IN LISTS excluded)
+          if(included MATCHES "^${folder}/${sub}/")
+            set(inside FALSE)
+          endif()
+        endforeach()
+      elseif(EXISTS ${root}/${included})
+        set(inside TRUE)
+      else()
+        set(inside FALSE)
+      endif()
       if(inside)
         list(APPEND todo ${included})
       endif()
@@ -136,38 +143,52 @@ function(_tarnwick_header_closure var folder excluded)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# tarnwick_install_library(TARGET [EXPORT PACKAGE] [HEADERS HEADER...] [HEADERS_MARKED MACRO]):
+# tarnwick_install_library(TARGET [EXPORT PACKAGE] [HEADERS HEADER...] [HEADERS_MARKED MACRO]
+#                          [HEADER_ROOT FOLDER]):
 # installs the library into CMAKE_INSTALL_LIBDIR as part of PACKAGE's export set (Lumora unless
 # told), with its public headers: the HEADERs (root-relative), the headers of its folder that
-# mention MACRO (its export macro), and what those include from its folder. The file keeps its
-# plain name (no soname version): modules are found by it (LEAD50N.DLL -> liblead50n.so) and
-# GetModuleFileName answers it. Packages are made by tarnwick_install_package.
+# mention MACRO (its export macro), and what those include from its folder. They go to
+# include/tarnwick/ under their root-relative names. Headers that keep a folder of their own,
+# already spelled "tarnwick/NAME.h" below FOLDER (HEADER_ROOT), go to include/ under that spelling
+# instead, with what they include from FOLDER. The file keeps its plain name (no soname version):
+# modules are found by it (LEAD50N.DLL -> liblead50n.so) and GetModuleFileName answers it.
+# Packages are made by tarnwick_install_package.
 function(tarnwick_install_library target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT;HEADERS_MARKED" "HEADERS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT;HEADERS_MARKED;HEADER_ROOT" "HEADERS")
   if(NOT arg_EXPORT)
     set(arg_EXPORT Lumora)
   endif()
-  # Beside the other libraries: their own folder is enough.
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS ${target} EXPORT ${arg_EXPORT}Targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    INCLUDES DESTINATION ${TARNWICK_INSTALL_INCLUDEDIR})
-  set_property(GLOBAL APPEND PROPERTY TARNWICK_PACKAGES ${arg_EXPORT})
-
   get_target_property(folder ${target} TARNWICK_FOLDER)
   get_target_property(excluded ${target} TARNWICK_EXCLUDE)
   if(NOT folder)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     set(excluded)
   endif()
+  set(root ${CMAKE_SOURCE_DIR})
+  set(destination ${TARNWICK_INSTALL_INCLUDEDIR})
+  if(arg_HEADER_ROOT)
+    set(root ${CMAKE_SOURCE_DIR}/${arg_HEADER_ROOT})
+    set(destination ${CMAKE_INSTALL_INCLUDEDIR})
+    set(folder "")
+  endif()
+
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    # Beside the other libraries: their own folder is enough.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  install(TARGETS ${target} EXPORT ${arg_EXPORT}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${destination})
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_PACKAGES ${arg_EXPORT})
+
   set(entries ${arg_HEADERS})
   if(arg_HEADERS_MARKED)
-    file(GLOB_RECURSE candidates CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
-         ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    file(GLOB_RECURSE candidates CONFIGURE_DEPENDS RELATIVE ${root} ${root}/${folder}/*.h)
     foreach(candidate IN LISTS candidates)
-      file(STRINGS ${CMAKE_SOURCE_DIR}/${candidate} marked REGEX "${arg_HEADERS_MARKED}" LIMIT_COUNT 1)
+      file(STRINGS ${root}/${candidate} marked REGEX "${arg_HEADERS_MARKED}" LIMIT_COUNT 1)
       if(marked)
         list(APPEND entries ${candidate})
       endif()
@@ -176,10 +197,10 @@ function(tarnwick_install_library target)
   if(NOT entries)
     return()
   endif()
-  _tarnwick_header_closure(headers ${folder} "${excluded}" ${entries})
+  _tarnwick_header_closure(headers ${root} "${folder}" "${excluded}" ${entries})
   foreach(header IN LISTS headers)
     get_filename_component(dir ${header} DIRECTORY)
-    install(FILES ${CMAKE_SOURCE_DIR}/${header} DESTINATION ${TARNWICK_INSTALL_INCLUDEDIR}/${dir})
+    install(FILES ${root}/${header} DESTINATION ${destination}/${dir})
   endforeach()
 endfunction()
 
