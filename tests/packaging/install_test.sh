@@ -33,11 +33,12 @@ taken=$(ldd "$prefix/bin/lumora" | sed -n 's/^[[:space:]]*liblumora\.so => \([^ 
 [ -n "$taken" ] && [ "$(readlink -f "$taken")" = "$(readlink -f "$libdir/liblumora.so")" ] ||
   fail "the installed lumora takes liblumora.so from \"$taken\", not from $libdir"
 
-# Each public header stands on its own, with the spelling the sources use.
+# Each public header stands on its own, with the spelling the sources use (the engine's
+# "tarnwick/lead50n.h" is below include/).
 include=$prefix/include/tarnwick
 [ -f "$include/lumora/framework/image_stream.h" ] || fail "no lumora/framework/image_stream.h under $include"
 for header in $(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort); do
-  echo "#include \"$header\"" | c++ $flags -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$include" -x c++ - ||
+  echo "#include \"$header\"" | c++ $flags -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I"$include" -I"$prefix/include" -x c++ - ||
     fail "$header does not compile on its own"
 done
 
