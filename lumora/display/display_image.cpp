@@ -69,9 +69,12 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
     m_pImageBitmap->SetBitmapBits(2, saved);
   }
 
-  if (m_pImageBitmap) {
+  const COLORREF fillColour = transparentIndex == -1 ? COLORREF(background) : RGB(0, 0, 0);
+  // A new bitmap comes zeroed, and black is the all-zero pixel on every screen (index 0 of both
+  // system palettes): a black pre-fill would only touch every page for nothing.
+  if (m_pImageBitmap && fillColour != RGB(0, 0, 0)) {
     CBrush fill;
-    fill.CreateSolidBrush(transparentIndex == -1 ? COLORREF(background) : RGB(0, 0, 0));
+    fill.CreateSolidBrush(fillColour);
     memDC.FillRect(&m_rect, &fill);
   }
   if (transparentIndex != -1 && m_pMaskBitmap && hasSize &&
@@ -84,6 +87,7 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
   if (m_pRowBitmap && hasSize) m_pRowBitmap->CreateBitmap(width, 1, planes, bitsPixel, nullptr);
   if (m_displayBits == 4) m_planar = planes == 4 ? 1 : 0;
   if (pOld) memDC.SelectObject(pOld);
+  m_changedBottom = std::max(0, height);
 }
 
 CTWImage::~CTWImage() {
@@ -204,6 +208,7 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
   m_srcRow = m_pDecoder->m_pRows;
   m_srcStride = m_pDecoder->m_stride;
   m_destLine = m_pDecoder->m_firstRow;
+  const int firstLine = m_destLine;
   for (int row = 0; row < m_pDecoder->m_rowCount; ++row) {
     for (int repeat = 0; repeat < m_pDecoder->m_repeatCount; ++repeat) {
       (this->*convert)();
@@ -219,11 +224,42 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
     }
     m_srcRow += m_srcStride;
   }
+  NoteChangedLines(firstLine, m_destLine);
   imageDC.SelectObject(pOldImage);
   rowDC.SelectObject(pOldRow);
 }
 
+void CTWImage::NoteChangedLines(int first, int end) {
+  first = std::max(first, 0);
+  end = std::min(end, m_rect.Height());
+  if (first >= end) return;
+  if (m_changedTop == m_changedBottom) {
+    m_changedTop = first;
+    m_changedBottom = end;
+    return;
+  }
+  m_changedTop = std::min(m_changedTop, first);
+  m_changedBottom = std::max(m_changedBottom, end);
+}
+
 void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
+  PaintLines(pDC, pPalette, rect, 0, m_rect.Height());
+}
+
+void CTWImage::PaintChanged(CDC* pDC, CPalette* pPalette, const CRect& rect) {
+  if (m_changedTop == m_changedBottom) return;
+  // A scaled destination maps a band of lines to a band of its own only by rounding; it is
+  // painted whole.
+  const bool natural = rect.Width() == m_rect.Width() && rect.Height() == m_rect.Height();
+  if (natural) {
+    PaintLines(pDC, pPalette, rect, m_changedTop, m_changedBottom);
+  } else {
+    Paint(pDC, pPalette, rect);
+  }
+  m_changedTop = m_changedBottom = 0;
+}
+
+void CTWImage::PaintLines(CDC* pDC, CPalette* pPalette, const CRect& rect, int top, int bottom) {
   if (!pDC || !HasBitmap(m_pImageBitmap)) return;
   // Without its mask a transparent image would paint black where it is see-through.
   if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
@@ -232,15 +268,18 @@ void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
   CSelectedPalette selected(&memDC, pPalette);
   CBitmap* pOld = memDC.SelectObject(m_pImageBitmap);
   const int width = m_rect.Width(), height = m_rect.Height();
+  // The whole image stretches to `rect`; a band is only ever asked for at natural size.
+  const bool whole = top == 0 && bottom == height;
+  const int x = rect.left, y = whole ? rect.top : rect.top + top;
+  const int destWidth = whole ? rect.Width() : width;
+  const int destHeight = whole ? rect.Height() : bottom - top;
+  const int lines = bottom - top;
   if (m_transparentIndex == -1) {
-    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
-                    SRCCOPY);
+    pDC->StretchBlt(x, y, destWidth, destHeight, &memDC, 0, top, width, lines, SRCCOPY);
   } else {
-    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
-                    SRCPAINT);
+    pDC->StretchBlt(x, y, destWidth, destHeight, &memDC, 0, top, width, lines, SRCPAINT);
     memDC.SelectObject(m_pMaskBitmap);
-    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
-                    SRCAND);
+    pDC->StretchBlt(x, y, destWidth, destHeight, &memDC, 0, top, width, lines, SRCAND);
   }
   memDC.SelectObject(pOld);
 }
