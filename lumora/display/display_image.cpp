@@ -20,6 +20,86 @@ int* NewErrors(size_t width) { return new (std::nothrow) int[width + 4](); }
 
 bool HasBitmap(const CBitmap* pBitmap) { return pBitmap && pBitmap->GetSafeHandle(); }
 
+// Widens a band of lines, top inclusive and bottom exclusive, to hold another; an empty band is
+// one whose top equals its bottom.
+void JoinBand(int& top, int& bottom, int first, int end) {
+  if (top == bottom) {
+    top = first;
+    bottom = end;
+    return;
+  }
+  top = std::min(top, first);
+  bottom = std::max(bottom, end);
+}
+
+// Lines [top, bottom) of a destination placed at `rect`.
+CRect Band(const CRect& rect, int top, int bottom) {
+  return CRect(rect.left, rect.top + top, rect.right, rect.top + bottom);
+}
+
+// A memory context holding an image's bitmaps, with the palette, for painting into a context.
+class CImagePainter {
+ public:
+  CImagePainter(const CTWImage& image, CDC* pDC, CPalette* pPalette)
+      : m_image(image),
+        m_pDC(pDC && HasBitmap(image.m_pImageBitmap) &&
+                      // Without its mask a transparent image would paint black where it is
+                      // see-through.
+                      (image.m_transparentIndex == -1 || HasBitmap(image.m_pMaskBitmap))
+                  ? pDC
+                  : nullptr),
+        m_bCreated(m_pDC && m_memDC.CreateCompatibleDC(m_pDC)),
+        m_selected(&m_memDC, m_bCreated ? pPalette : nullptr),
+        m_pOld(m_bCreated ? m_memDC.SelectObject(image.m_pImageBitmap) : nullptr) {}
+  ~CImagePainter() {
+    if (m_bCreated) m_memDC.SelectObject(m_pOld);
+  }
+  CImagePainter(const CImagePainter&) = delete;
+  CImagePainter& operator=(const CImagePainter&) = delete;
+
+  bool Ready() const { return m_bCreated; }
+  // Bitmap lines [top, top + lines) stretched into `dest`, with the mask when there is one.
+  void Lines(const CRect& dest, int top, int lines) {
+    const int width = m_image.m_rect.Width();
+    const int x = dest.left, y = dest.top, w = dest.Width(), h = dest.Height();
+    if (m_image.m_transparentIndex == -1) {
+      m_pDC->StretchBlt(x, y, w, h, &m_memDC, 0, top, width, lines, SRCCOPY);
+      return;
+    }
+    m_pDC->StretchBlt(x, y, w, h, &m_memDC, 0, top, width, lines, SRCPAINT);
+    m_memDC.SelectObject(m_image.m_pMaskBitmap);
+    m_pDC->StretchBlt(x, y, w, h, &m_memDC, 0, top, width, lines, SRCAND);
+    m_memDC.SelectObject(m_image.m_pImageBitmap);
+  }
+
+ private:
+  const CTWImage& m_image;
+  CDC* m_pDC;
+  CDC m_memDC;
+  bool m_bCreated;
+  CSelectedPalette m_selected;
+  CBitmap* m_pOld;
+};
+
+// The first paint shows the whole image, most of it the pre-fill still. When the pre-fill covered
+// the whole bitmap, the lines never written are copies of one line and are painted from it, so
+// the untouched pages of a large bitmap are never read.
+void PaintFirst(CImagePainter& painter, const CRect& rect, const CRect& imageRect, int writtenTop,
+                int writtenBottom) {
+  const int height = imageRect.Height();
+  if (imageRect.TopLeft() != CPoint(0, 0)) {
+    painter.Lines(rect, 0, height);
+    return;
+  }
+  const bool anyWritten = writtenTop != writtenBottom;
+  for (int y = 0; y < (anyWritten ? writtenTop : height); ++y) {
+    painter.Lines(Band(rect, y, y + 1), 0, 1);
+  }
+  if (!anyWritten) return;
+  painter.Lines(Band(rect, writtenTop, writtenBottom), writtenTop, writtenBottom - writtenTop);
+  for (int y = writtenBottom; y < height; ++y) painter.Lines(Band(rect, y, y + 1), height - 1, 1);
+}
+
 }  // namespace
 
 CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG background)
@@ -233,53 +313,30 @@ void CTWImage::NoteChangedLines(int first, int end) {
   first = std::max(first, 0);
   end = std::min(end, m_rect.Height());
   if (first >= end) return;
-  if (m_changedTop == m_changedBottom) {
-    m_changedTop = first;
-    m_changedBottom = end;
-    return;
-  }
-  m_changedTop = std::min(m_changedTop, first);
-  m_changedBottom = std::max(m_changedBottom, end);
+  JoinBand(m_changedTop, m_changedBottom, first, end);
+  JoinBand(m_writtenTop, m_writtenBottom, first, end);
 }
 
 void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
-  PaintLines(pDC, pPalette, rect, 0, m_rect.Height());
+  CImagePainter painter(*this, pDC, pPalette);
+  if (painter.Ready()) painter.Lines(rect, 0, m_rect.Height());
 }
 
 void CTWImage::PaintChanged(CDC* pDC, CPalette* pPalette, const CRect& rect) {
   if (m_changedTop == m_changedBottom) return;
-  // A scaled destination maps a band of lines to a band of its own only by rounding; it is
-  // painted whole.
-  const bool natural = rect.Width() == m_rect.Width() && rect.Height() == m_rect.Height();
-  if (natural) {
-    PaintLines(pDC, pPalette, rect, m_changedTop, m_changedBottom);
+  const int height = m_rect.Height();
+  const bool natural = rect.Width() == m_rect.Width() && rect.Height() == height;
+  CImagePainter painter(*this, pDC, pPalette);
+  if (!painter.Ready()) return;
+  if (!natural) {
+    // A scaled destination maps a band of lines to a band of its own only by rounding.
+    painter.Lines(rect, 0, height);
+  } else if (!m_bStreamPainted) {
+    PaintFirst(painter, rect, m_rect, m_writtenTop, m_writtenBottom);
   } else {
-    Paint(pDC, pPalette, rect);
+    painter.Lines(Band(rect, m_changedTop, m_changedBottom), m_changedTop,
+                  m_changedBottom - m_changedTop);
   }
+  m_bStreamPainted = true;
   m_changedTop = m_changedBottom = 0;
-}
-
-void CTWImage::PaintLines(CDC* pDC, CPalette* pPalette, const CRect& rect, int top, int bottom) {
-  if (!pDC || !HasBitmap(m_pImageBitmap)) return;
-  // Without its mask a transparent image would paint black where it is see-through.
-  if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
-  CDC memDC;
-  memDC.CreateCompatibleDC(pDC);
-  CSelectedPalette selected(&memDC, pPalette);
-  CBitmap* pOld = memDC.SelectObject(m_pImageBitmap);
-  const int width = m_rect.Width(), height = m_rect.Height();
-  // The whole image stretches to `rect`; a band is only ever asked for at natural size.
-  const bool whole = top == 0 && bottom == height;
-  const int x = rect.left, y = whole ? rect.top : rect.top + top;
-  const int destWidth = whole ? rect.Width() : width;
-  const int destHeight = whole ? rect.Height() : bottom - top;
-  const int lines = bottom - top;
-  if (m_transparentIndex == -1) {
-    pDC->StretchBlt(x, y, destWidth, destHeight, &memDC, 0, top, width, lines, SRCCOPY);
-  } else {
-    pDC->StretchBlt(x, y, destWidth, destHeight, &memDC, 0, top, width, lines, SRCPAINT);
-    memDC.SelectObject(m_pMaskBitmap);
-    pDC->StretchBlt(x, y, destWidth, destHeight, &memDC, 0, top, width, lines, SRCAND);
-  }
-  memDC.SelectObject(pOld);
 }

@@ -71,6 +71,10 @@ class LUMORA_API CTWImage {
   // empty when top equals bottom.
   int m_changedTop = 0;
   int m_changedBottom = 0;
+  // The band of lines any UpdateBitmaps wrote; the rest still hold the pre-fill.
+  int m_writtenTop = 0;
+  int m_writtenBottom = 0;
+  bool m_bStreamPainted = false;  // PaintChanged has painted the whole image once
 
  private:
   CTWImage(const CTWImage&) = delete;
@@ -82,8 +86,6 @@ class LUMORA_API CTWImage {
   void FreeRowState();
   void FreeRowBuffers();
   void NoteChangedLines(int first, int end);
-  // Paints source lines [top, bottom) of the bitmaps into `rect` as Paint would place them.
-  void PaintLines(CDC* pDC, CPalette* pPalette, const CRect& rect, int top, int bottom);
 
   void ConvertRGBTo32();
   void ConvertIndexTo32();
