@@ -282,12 +282,12 @@ void PatchField(std::vector<BYTE>& file, WORD tag, DWORD value) {
 
 // Decoded: every row and the completion. Refused: status 2 and no callback. Cut short (something
 // the file refers to lies past the end of the data): the whole rows there are, no completion, 3.
-enum TiffOutcome { kDecoded, kRefused, kCutShort };
+enum Outcome { kDecoded, kRefused, kCutShort };
 
 struct RefusedCase {
   const char* name;
   std::function<std::vector<BYTE>()> make;
-  TiffOutcome outcome;
+  Outcome outcome;
   int rows = 0;  // when cut short
 };
 
@@ -489,7 +489,7 @@ void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class TiffFiles : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(TiffFiles, AreDecodedRefusedBeforeAnyCallbackOrCutShort) {
+TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
   const RefusedCase& c = GetParam();
   DecoderRun run = ExpectSameForEveryTiffFeed(c.make());
   EXPECT_EQ(run.outcome.lastStatus, 3);
