@@ -48,6 +48,7 @@ CSurfaceWindow::~CSurfaceWindow() {
     PumpGtkEvents();
   }
   if (m_pPicture) cairo_surface_destroy(m_pPicture);
+  if (m_pShown) cairo_surface_destroy(m_pShown);
 }
 
 bool CSurfaceWindow::Create(LPCSTR title, int width, int height) {
@@ -154,6 +155,7 @@ void CSurfaceWindow::FitWindow() {
 }
 
 void CSurfaceWindow::Invalidate() {
+  m_bShownStale = true;
   if (m_pArea) gtk_widget_queue_draw(m_pArea);
 }
 
@@ -173,8 +175,6 @@ void CSurfaceWindow::Zoomed() {
 
 gboolean CSurfaceWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
   CSurfaceWindow* window = static_cast<CSurfaceWindow*>(self);
-  cairo_set_source_rgb(cr, kBackground, kBackground, kBackground);
-  cairo_paint(cr);
   if (!window->m_message.empty())
     window->DrawMessage(cr);
   else if (window->m_pPicture)
@@ -183,6 +183,30 @@ gboolean CSurfaceWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
 }
 
 void CSurfaceWindow::DrawPicture(cairo_t* cr) {
+  int width = gtk_widget_get_allocated_width(m_pArea);
+  int height = gtk_widget_get_allocated_height(m_pArea);
+  if (m_pShown && (cairo_image_surface_get_width(m_pShown) != width ||
+                   cairo_image_surface_get_height(m_pShown) != height)) {
+    cairo_surface_destroy(m_pShown);
+    m_pShown = nullptr;
+  }
+  if (!m_pShown) {
+    m_pShown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    m_bShownStale = true;
+  }
+  if (cairo_surface_status(m_pShown) != CAIRO_STATUS_SUCCESS) return;
+  if (m_bShownStale) ScalePicture(m_pShown);
+  m_bShownStale = false;
+  cairo_set_source_surface(cr, m_pShown, 0, 0);
+  cairo_paint(cr);
+}
+
+// The view scaled in memory: the window system is given only the view's pixels, never the whole
+// picture to scale.
+void CSurfaceWindow::ScalePicture(cairo_surface_t* pShown) {
+  cairo_t* cr = cairo_create(pShown);
+  cairo_set_source_rgb(cr, kBackground, kBackground, kBackground);
+  cairo_paint(cr);
   double scale = m_zoom.Scale();
   cairo_translate(cr, m_zoom.Left(), m_zoom.Top());
   cairo_scale(cr, scale, scale);
@@ -192,16 +216,19 @@ void CSurfaceWindow::DrawPicture(cairo_t* cr) {
   cairo_rectangle(cr, 0, 0, m_width, m_height);
   cairo_clip(cr);
   cairo_set_source_surface(cr, m_pPicture, 0, 0);
-  // 1:1 and whole zooms copy pixels exactly; smooth downscaling waits for the finished picture,
-  // as it reads every pixel of a large one.
-  cairo_filter_t filter = scale >= 1.0 ? CAIRO_FILTER_NEAREST
-                          : m_bSmooth  ? CAIRO_FILTER_GOOD
-                                       : CAIRO_FILTER_BILINEAR;
+  // 1:1 and whole zooms copy pixels exactly; smooth downscaling, which reads every pixel of a
+  // large picture, waits for a finished one that is not being scrolled.
+  cairo_filter_t filter = scale >= 1.0                     ? CAIRO_FILTER_NEAREST
+                          : m_bSmooth && m_zoom.IsFitted() ? CAIRO_FILTER_GOOD
+                                                           : CAIRO_FILTER_BILINEAR;
   cairo_pattern_set_filter(cairo_get_source(cr), filter);
   cairo_paint(cr);
+  cairo_destroy(cr);
 }
 
 void CSurfaceWindow::DrawMessage(cairo_t* cr) {
+  cairo_set_source_rgb(cr, kBackground, kBackground, kBackground);
+  cairo_paint(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 14);

@@ -71,6 +71,7 @@ class CSurfaceWindow {
   bool ZoomKey(guint keyval);
   void Zoomed();
   void DrawPicture(cairo_t* cr);
+  void ScalePicture(cairo_surface_t* pShown);
   void DrawMessage(cairo_t* cr);
   // The picture's size as shown, after turning.
   int ShownWidth() const;
@@ -81,6 +82,8 @@ class CSurfaceWindow {
   GtkWidget* m_pWindow = nullptr;
   GtkWidget* m_pArea = nullptr;
   cairo_surface_t* m_pPicture = nullptr;
+  cairo_surface_t* m_pShown = nullptr;  // the view's pixels, made again when anything changed
+  bool m_bShownStale = true;
   int m_width = 0;
   int m_height = 0;
   int m_orientation = 1;

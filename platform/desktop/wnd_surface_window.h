@@ -1,6 +1,7 @@
 // Shows a CWnd's client surface in a GTK window and follows its changes: every change of the
-// surface (a released device context, a resize) reads it again, at most once a refresh interval,
-// so that a picture painted row by row does not make the window read it for every row.
+// surface (a released device context, a resize) reads it again, at most once a refresh interval
+// and a band at a time, so that a picture painted row by row neither makes the window read it for
+// every row nor holds up input while a large one is read.
 #pragma once
 
 #include <glib.h>
@@ -23,7 +24,7 @@ class CWndSurfaceWindow {
   CWnd* Attached() const { return m_pWnd; }
   // The least time between two reads of a changing surface (0: read at the next chance).
   void SetRefreshInterval(guint milliseconds) { m_refreshMs = milliseconds; }
-  // Reads the surface now, if it changed since it was last read.
+  // Reads the whole surface now, if it changed since it was last read.
   void Refresh();
 
   CSurfaceWindow& Window() { return m_window; }
@@ -37,11 +38,16 @@ class CWndSurfaceWindow {
   static void OnSurfaceChanged(CWnd* pWnd, void* pUser);
   static gboolean OnRefreshDue(gpointer self);
   void Detach();
-  void ReadSurface();
+  void ScheduleSweep(guint milliseconds);
+  void Sweep();
+  // The picture takes the surface's size; false when it cannot.
+  bool TakeSize();
+  bool ReadRows(int first, int count);
 
   CWnd* m_pWnd = nullptr;
   CSurfaceWindow m_window;
   guint m_refreshMs = 0;
   guint m_refreshSource = 0;
   bool m_bChanged = false;
+  int m_sweepRow = -1;  // the next row of a sweep under way, -1 for none
 };

@@ -7,4 +7,5 @@ export GSETTINGS_BACKEND=memory
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-desktop.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The search for a free display starts at a number of our own, so that runs started at the same
 # moment (two builds testing at once) do not both take the first free one.
-exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" "$@"
+# TARNWICK_XVFB_SCREEN gives another screen, as WIDTHxHEIGHTxDEPTH.
+exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 ${TARNWICK_XVFB_SCREEN:-1280x1024x24}" "$@"
