@@ -25,7 +25,7 @@ fail() {
   [ -f "$box/log" ] && sed 's/^/  log: /' "$box/log"
   exit 1
 }
-sh "$source/tests/desktop/make_view_files.sh" "$box"
+sh "$source/tests/tools/lumora/make_view_files.sh" "$box"
 export TARNWICK_VIEW_LOG="$box/log"
 
 openbox >/dev/null 2>&1 &
