@@ -21,7 +21,7 @@ namespace {
 constexpr long kDefaultBlock = 2048;
 // The data's first bytes, read before the first block to recognise the type; an XBM file's
 // leading comments may take some of them.
-constexpr size_t kHeadBytes = 65536;
+constexpr size_t kHeadBytes = 4096;
 const char kName[] = "decode";
 
 bool ParseColour(const std::string& text, COLORREF& colour) {

@@ -43,7 +43,7 @@ void WritePngData(png_structp png, png_bytep data, png_size_t length) {
 void FlushPng(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
 
 // Hands out the picture's lines a strip at a time, from the top or from the bottom, in one buffer
-// of about a megabyte.
+// of about 32 KB.
 class CStripReader {
  public:
   explicit CStripReader(CPictureRows& rows)
@@ -70,7 +70,7 @@ class CStripReader {
   }
 
  private:
-  static constexpr size_t kStripBytes = 1 << 20;
+  static constexpr size_t kStripBytes = 1 << 15;
   CPictureRows& m_rows;
   size_t m_rowBytes;
   int m_stripLines;
@@ -99,6 +99,14 @@ bool WritePng(CStripReader& strips, int width, int height, int level, FILE* file
   // libpng's default limit of a million lines is its own caution; PNG itself allows 2^31 - 1.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_compression_level(png, level);
+  if (level <= 1) {
+    // Fast: one cheap filter, which on photographs compresses about as well as libpng's choice
+    // among all five, and a smaller window and hash table for zlib's fastest matching, which finds
+    // few distant matches anyway.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_mem_level(png, 7);
+    png_set_compression_window_bits(png, 13);
+  }
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

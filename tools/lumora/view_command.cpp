@@ -1,39 +1,12 @@
 #include "tools/lumora/view_command.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "tools/lumora/tool_messages.h"
+#include "tools/lumora/companion_program.h"
 
 namespace {
 
 const char kName[] = "view";
-const char kViewProgram[] = "lumora-view";
 
-// lumora-view beside this program, where the build and the installation both put it.
-std::string ViewProgramPath() {
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return kViewProgram;
-  std::string path(self, size_t(length));
-  size_t slash = path.rfind('/');
-  return path.substr(0, slash + 1) + kViewProgram;
-}
-
-int RunView(int argc, char** argv) {
-  std::string program = ViewProgramPath();
-  std::vector<char*> arguments;
-  arguments.push_back(const_cast<char*>(kViewProgram));
-  for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-  arguments.push_back(nullptr);
-  execv(program.c_str(), arguments.data());
-  return ToolFailure(kName, program, std::strerror(errno), 2);
-}
+int RunView(int argc, char** argv) { return RunCompanionProgram(kName, "lumora-view", argc, argv); }
 
 }  // namespace
 

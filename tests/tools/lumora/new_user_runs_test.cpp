@@ -321,3 +321,38 @@ TEST(ToolHelp, HelpAndVersionForTheToolAndEachCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only `lumora view` needs the desktop and only `lumora print` cairo: the lumora program links
+// neither (so every other command starts without loading them), and those two commands reach
+// lumora-view and lumora-print, which do.
+TEST(ToolLibraries, TheToolLoadsNoDesktopOrPrintingLibraryAndTwoCommandsRunTheirOwnPrograms) {
+  if (!HaveProgram("ldd")) GTEST_SKIP() << "needs ldd";
+  CommandResult tool = RunCommand("ldd " + ShellQuote(Lumora()));
+  ASSERT_EQ(tool.exitStatus, 0) << tool.errors;
+  EXPECT_NE(tool.output.find("liblumora"), std::string::npos) << tool.output;
+  for (const char* heavy : {"libgtk", "libgdk", "libgio", "libglib", "libcairo", "libX11"}) {
+    EXPECT_EQ(tool.output.find(heavy), std::string::npos) << heavy << " in\n" << tool.output;
+  }
+  const struct {
+    const char* program;
+    const char* library;
+    std::string arguments;
+    std::string refusal;  // how the program's own usage failure begins
+  } companions[] = {
+      {"lumora-view", "libgtk-3", "view --display 16 x.gif", "lumora view: unknown display 16"},
+      {"lumora-print", "libcairo", "print", "lumora print: expected exactly one FILE"},
+  };
+  for (const auto& companion : companions) {
+    SCOPED_TRACE(companion.program);
+    CommandResult own =
+        RunCommand("ldd " + ShellQuote(BinaryPath(std::string("bin/") + companion.program)));
+    EXPECT_NE(own.output.find(companion.library), std::string::npos) << own.output;
+    CommandResult refused = RunCommand(Lumora() + " " + companion.arguments);
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(refused.errors.rfind(companion.refusal, 0), 0u) << refused.errors;
+  }
+}
+
+}  // namespace

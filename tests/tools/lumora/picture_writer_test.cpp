@@ -45,13 +45,13 @@ TEST(PictureWriter, EachFormatReadsBackExactly) {
   rmdir(folder);
 }
 
-// Rows are written a strip of about a megabyte at a time (BMP from the bottom strip up): a
-// picture of three strips, the last one short, reads back the same in every format.
+// Rows are written a strip of about 32 KB at a time (BMP from the bottom strip up): a
+// picture of many strips, the last one short, reads back the same in every format.
 TEST(PictureWriter, PicturesOfSeveralStripsReadBackExactly) {
   if (!HaveProgram("convert")) GTEST_SKIP() << "needs ImageMagick";
   char folder[] = "/tmp/picture-writer-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  CRgbPicture picture = Gradient(1001, 700);
+  CRgbPicture picture = Gradient(1001, 703);
   for (const char* extension : {".png", ".ppm", ".bmp"}) {
     SCOPED_TRACE(extension);
     std::string path = std::string(folder) + "/strips" + extension;
