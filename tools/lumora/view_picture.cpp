@@ -118,10 +118,10 @@ void CViewPicture::EndStream() {
   if (status == 0) return;
   // What the stream refuses (a progressive JPEG, say) the engine may still read.
   if (m_pDecode->Refused()) {
-    std::unique_ptr<CStreamDecode> pRefused = std::move(m_pDecode);
+    m_pRetiredDecode = std::move(m_pDecode);
     m_error.clear();
     if (LoadDocument()) return;
-    m_pDecode = std::move(pRefused);
+    m_pDecode = std::move(m_pRetiredDecode);
   }
   Fail(status, reason);
   if (m_pDecode->HasPicture()) m_state = m_pDecode->State();
@@ -149,6 +149,7 @@ bool CViewPicture::DrawPage() {
   m_pDocument->GetImageSize(size);
   if (size[0] <= 0 || size[1] <= 0) return false;
   if (!m_pPageWnd || size[0] != m_width || size[1] != m_height) {
+    m_pRetiredWnd = std::move(m_pPageWnd);
     m_pPageWnd.reset(new (std::nothrow) CWnd);
     if (!m_pPageWnd || !m_pPageWnd->CreateOffscreen(size[0], size[1])) {
       m_pPageWnd.reset();

@@ -33,7 +33,8 @@ class CViewPicture {
   // Percent of the data fed.
   int Arrived() const;
 
-  // The window holding the picture, or null (an error only).
+  // The window holding the picture, or null (an error only). It may change after Feed and
+  // GotoPage; the one before stays valid until the next change.
   CWnd* Surface();
   // 0, or the exit status of a failure told by Error().
   int Status() const { return m_status; }
@@ -69,6 +70,10 @@ class CViewPicture {
   bool m_bEnded = false;
   std::unique_ptr<CTWGraphics> m_pDocument;
   std::unique_ptr<CWnd> m_pPageWnd;
+  // The surfaces shown before the current one, kept until the next change: the window may still
+  // follow one until it is given the new one.
+  std::unique_ptr<CWnd> m_pRetiredWnd;
+  std::unique_ptr<CStreamDecode> m_pRetiredDecode;
   std::string m_format;
   int m_width = 0;
   int m_height = 0;

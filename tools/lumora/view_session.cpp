@@ -22,7 +22,11 @@ std::string BaseName(const std::string& path) {
 CViewSession::CViewSession(const std::vector<std::string>& paths, const CViewOptions& options)
     : m_paths(paths), m_options(options) {}
 
-CViewSession::~CViewSession() { StopTimers(); }
+CViewSession::~CViewSession() {
+  StopTimers();
+  // The window stops following the picture's surface before the picture goes.
+  m_view.Attach(nullptr);
+}
 
 int CViewSession::Run() {
   if (m_paths.empty() || !m_view.Window().Create("lumora view", kMessageWidth, kMessageHeight))
