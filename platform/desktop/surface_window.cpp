@@ -1,5 +1,6 @@
 #include "platform/desktop/surface_window.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/desktop/gtk_session.h"
@@ -49,6 +50,7 @@ CSurfaceWindow::~CSurfaceWindow() {
   }
   if (m_pPicture) cairo_surface_destroy(m_pPicture);
   if (m_pShown) cairo_surface_destroy(m_pShown);
+  DropReduced();
 }
 
 bool CSurfaceWindow::Create(LPCSTR title, int width, int height) {
@@ -89,6 +91,7 @@ bool CSurfaceWindow::SetPictureSize(int width, int height) {
     return false;
   }
   if (m_pPicture) cairo_surface_destroy(m_pPicture);
+  DropReduced();
   m_pPicture = picture;
   m_width = width;
   m_height = height;
@@ -112,6 +115,7 @@ int CSurfaceWindow::PictureStride() const {
 
 void CSurfaceWindow::PictureChanged() {
   if (m_pPicture) cairo_surface_mark_dirty(m_pPicture);
+  DropReduced();
   Invalidate();
 }
 
@@ -215,15 +219,47 @@ void CSurfaceWindow::ScalePicture(cairo_surface_t* pShown) {
   cairo_transform(cr, &turn);
   cairo_rectangle(cr, 0, 0, m_width, m_height);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, m_pPicture, 0, 0);
-  // 1:1 and whole zooms copy pixels exactly; smooth downscaling, which reads every pixel of a
-  // large picture, waits for a finished one that is not being scrolled.
-  cairo_filter_t filter = scale >= 1.0                     ? CAIRO_FILTER_NEAREST
-                          : m_bSmooth && m_zoom.IsFitted() ? CAIRO_FILTER_GOOD
-                                                           : CAIRO_FILTER_BILINEAR;
-  cairo_pattern_set_filter(cairo_get_source(cr), filter);
+  // A finished picture shown at less than half its size is scaled from a reduction made by
+  // halving, every source pixel counted, and kept; the last step is then under 2x.
+  int level = m_bSmooth && scale < 0.5 ? int(std::floor(std::log2(1 / scale))) : 0;
+  cairo_surface_t* pSource = level > 0 ? Reduced(level) : m_pPicture;
+  if (pSource != m_pPicture) cairo_scale(cr, std::ldexp(1.0, level), std::ldexp(1.0, level));
+  cairo_set_source_surface(cr, pSource, 0, 0);
+  // 1:1 and whole zooms copy pixels exactly.
+  cairo_pattern_set_filter(cairo_get_source(cr),
+                           scale >= 1.0 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
   cairo_paint(cr);
   cairo_destroy(cr);
+}
+
+// The picture halved `level` times; at each halving, bilinear sampling at half size averages two
+// by two pixels.
+cairo_surface_t* CSurfaceWindow::Reduced(int level) {
+  if (m_pReduced && m_reducedLevel == level) return m_pReduced;
+  DropReduced();
+  cairo_surface_t* pLevel = cairo_surface_reference(m_pPicture);
+  for (int i = 0; i < level; ++i) {
+    int width = (cairo_image_surface_get_width(pLevel) + 1) / 2;
+    int height = (cairo_image_surface_get_height(pLevel) + 1) / 2;
+    cairo_surface_t* pHalf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(pHalf);
+    cairo_scale(cr, 0.5, 0.5);
+    cairo_set_source_surface(cr, pLevel, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pLevel);
+    pLevel = pHalf;
+  }
+  m_pReduced = pLevel;
+  m_reducedLevel = level;
+  return m_pReduced;
+}
+
+void CSurfaceWindow::DropReduced() {
+  if (m_pReduced) cairo_surface_destroy(m_pReduced);
+  m_pReduced = nullptr;
 }
 
 void CSurfaceWindow::DrawMessage(cairo_t* cr) {

@@ -72,6 +72,8 @@ class CSurfaceWindow {
   void Zoomed();
   void DrawPicture(cairo_t* cr);
   void ScalePicture(cairo_surface_t* pShown);
+  cairo_surface_t* Reduced(int level);
+  void DropReduced();
   void DrawMessage(cairo_t* cr);
   // The picture's size as shown, after turning.
   int ShownWidth() const;
@@ -84,6 +86,8 @@ class CSurfaceWindow {
   cairo_surface_t* m_pPicture = nullptr;
   cairo_surface_t* m_pShown = nullptr;  // the view's pixels, made again when anything changed
   bool m_bShownStale = true;
+  cairo_surface_t* m_pReduced = nullptr;  // the finished picture halved m_reducedLevel times
+  int m_reducedLevel = 0;
   int m_width = 0;
   int m_height = 0;
   int m_orientation = 1;
