@@ -94,8 +94,13 @@ finish() {  # STATUS
 solid() { convert -size "$2" "xc:$1" "$box/$1.png"; }
 
 # A large JPEG at full speed: the window fits the screen while the data arrives, and Escape acts
-# at once.
+# at once. In a sanitizer build the leak check at exit walks the whole heap, the picture's
+# hundred megabytes too, which is no part of what the program does on Escape; the other runs
+# keep it.
+leak_options=${LSAN_OPTIONS:-}
+export LSAN_OPTIONS="${leak_options:+$leak_options:}detect_leaks=0"
 start "$box/big.jpg"
+export LSAN_OPTIONS="$leak_options"
 waitlog "arriving [1-9]0%"
 # The window takes the picture's fitted size once the header has come.
 for try in $(seq 100); do
