@@ -111,7 +111,6 @@ done
 [ "$X" -ge 0 ] && [ "$Y" -gt 0 ] && [ $((X + W)) -le 1280 ] && [ $((Y + H)) -le 800 ] ||
   fail "the window at ${W}x${H}+$X+$Y is not on the 1280x800 screen"
 [ "$W" -ge 600 ] || fail "the window of ${W}x${H} is far smaller than the screen"
-import -window root "$artefacts/view-window-big-arriving.png"
 before=$(date +%s%N)
 key Escape
 code=0

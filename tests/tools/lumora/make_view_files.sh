@@ -5,7 +5,7 @@
 #   pages.tif    two 80x60 pages, yellow then cyan
 #   anim.gif     64x48 red, green, blue pages of 30, 60, 90 hundredths, looping forever
 #   once.gif     the same colours at 10 hundredths each, with no loop extension: played once
-#   big.jpg      6000x4000 of noise, which takes a while to decode
+#   big.jpg      6000x4000 of strong noise, 20 MB, which takes about a second to decode
 # Usage: make_view_files.sh OUTDIR
 set -eu
 out=$1
@@ -24,4 +24,4 @@ convert -size 64x48 -delay 30 xc:red -delay 60 xc:lime -delay 90 xc:blue -loop 0
 # ImageMagick always writes the NETSCAPE2.0 loop extension; without it a GIF plays once.
 convert -size 64x48 -delay 10 xc:red xc:lime xc:blue "$out/looped.gif"
 perl -0777 -pe 's/\x21\xff\x0bNETSCAPE2\.0\x03\x01..\x00//s' "$out/looped.gif" >"$out/once.gif"
-convert -size 6000x4000 gradient:red-blue -attenuate 0.3 +noise Gaussian -quality 90 "$out/big.jpg"
+convert -size 6000x4000 gradient:red-blue -attenuate 1.0 +noise Gaussian -quality 92 "$out/big.jpg"
