@@ -224,7 +224,7 @@ TEST(DecodeCommand, ExitStatusesAndOneLineReasons) {
       {"data ended early", ShellQuote(truncated), 3, "data ended before the image was complete"},
       {"corrupt", ShellQuote(corrupt), 1, "corrupt or unsupported"},
       {"unknown type", ShellQuote(junk), 1, "not an image of a type Lumora decodes"},
-      {"unknown MIME type", "--type image/png " + ShellQuote(SourcePath("samples/plain.gif")), 1,
+      {"unknown MIME type", "--type image/webp " + ShellQuote(SourcePath("samples/plain.gif")), 1,
        "not an image of a type"},
       {"missing file", ShellQuote(temp.File("missing.gif")), 2, "No such file"},
       {"bad display", "--display 16 x.gif", 2, "unknown display"},

@@ -1,4 +1,4 @@
-// Naming and recognising the five image types, and creating the decoder for one.
+// Naming and recognising the six image types, and creating the decoder for one.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,10 @@ enum TWImageType {
   TW_TYPE_BMP = 3,
   TW_TYPE_XBM = 4,
   TW_TYPE_TIFF = 5,
+  TW_TYPE_PNG = 6,
 };
 
-// A MIME type (any letter case) or a type number 1 to 5; TW_TYPE_UNKNOWN for anything else.
+// A MIME type (any letter case) or a type number 1 to 6; TW_TYPE_UNKNOWN for anything else.
 int ParseImageType(const char* text);
 
 // The type from the data's first bytes, else from the file name's extension.

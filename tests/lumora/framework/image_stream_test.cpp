@@ -76,13 +76,13 @@ std::vector<BYTE> Sample(const char* name) {
 
 TEST_F(StreamFixture, BadTypesChangeNothing) {
   CTWImageStream stream;
-  for (int type : {0, 6, -1}) EXPECT_EQ(stream.BeginDecompress(type, &window, kCreated, 1), -8);
+  for (int type : {0, 7, -1}) EXPECT_EQ(stream.BeginDecompress(type, &window, kCreated, 1), -8);
   EXPECT_EQ(stream.m_pDecoder, nullptr);
   EXPECT_TRUE(stream.m_strMimeType.IsEmpty());
   EXPECT_EQ(stream.m_pWnd, nullptr);
 
-  CString png("image/png"), empty;
-  EXPECT_EQ(stream.BeginDecompress(&png, &window, kCreated, 1), -8);
+  CString webp("image/webp"), empty;
+  EXPECT_EQ(stream.BeginDecompress(&webp, &window, kCreated, 1), -8);
   EXPECT_EQ(stream.BeginDecompress(&empty, &window, kCreated, 1), -4);
   EXPECT_EQ(stream.m_pDecoder, nullptr);
   EXPECT_EQ(stream.Decompress(const_cast<char*>("x"), 1), -1);

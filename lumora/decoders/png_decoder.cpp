@@ -1,0 +1,251 @@
+#include "lumora/decoders/png_decoder.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "lumora/decoders/png_adam7.h"
+
+namespace {
+
+// libpng reports errors by calling this, which must not return; nothing reaches the terminal.
+[[noreturn]] void SilentError(png_structp pPng, png_const_charp) { png_longjmp(pPng, 1); }
+void SilentWarning(png_structp, png_const_charp) {}
+
+constexpr int kHalfAlpha = 128;  // alpha below one half is transparent
+
+}  // namespace
+
+CTWPNG::CTWPNG(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {}
+
+CTWPNG::~CTWPNG() { Release(); }
+
+void CTWPNG::ReleaseReader() {
+  if (m_pPng) png_destroy_read_struct(&m_pPng, m_pInfo ? &m_pInfo : nullptr, nullptr);
+  m_pPng = nullptr;
+  m_pInfo = nullptr;
+}
+
+void CTWPNG::Release() {
+  ReleaseReader();
+  delete[] m_pImage;
+  m_pImage = nullptr;
+  delete[] m_pRows;
+  m_pRows = nullptr;
+  delete[] m_pPalette;
+  m_pPalette = nullptr;
+}
+
+void CTWPNG::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
+
+int CTWPNG::BeginDecompress() {
+  Release();
+  ResetImageFields(0);
+  m_status = TW_DECODE_MORE;
+  m_pixelBytes = 0;
+  m_bRemap = false;
+  m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+  if (m_pPng) m_pInfo = png_create_info_struct(m_pPng);
+  if (!m_pInfo) {
+    ReleaseReader();
+    m_status = TW_DECODE_ERROR;
+    return m_status;
+  }
+  png_set_user_limits(m_pPng, kTWMaxImageDimension, kTWMaxImageDimension);
+  png_set_progressive_read_fn(m_pPng, this, OnInfo, OnRow, OnEnd);
+  return TW_DECODE_MORE;
+}
+
+int CTWPNG::Decompress(const void* pData, LONG length) {
+  if (m_status != TW_DECODE_MORE) return m_status;
+  if (!m_pPng) return TW_DECODE_ERROR;  // not begun
+  if (!pData || length <= 0) return TW_DECODE_MORE;
+  if (Feed(static_cast<const BYTE*>(pData), static_cast<size_t>(length)) != TW_DECODE_MORE) {
+    m_status = TW_DECODE_ERROR;
+  }
+  return m_status;
+}
+
+// libpng leaves by longjmp on an error, so this frame holds nothing that needs destroying.
+int CTWPNG::Feed(const BYTE* pData, size_t length) {
+  if (setjmp(png_jmpbuf(m_pPng))) return TW_DECODE_ERROR;
+  png_process_data(m_pPng, m_pInfo, const_cast<BYTE*>(pData), length);
+  return TW_DECODE_MORE;
+}
+
+int CTWPNG::EndDecompress() {
+  Release();
+  if (m_status == TW_DECODE_MORE) m_status = TW_DECODE_ERROR;
+  return TW_DECODE_MORE;
+}
+
+void CTWPNG::OnInfo(png_structp pPng, png_infop) {
+  CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
+  if (!self->SetUpImage()) png_error(pPng, "unsupported");
+  if (self->m_pCallback) self->m_pCallback->OnHeader(self);
+}
+
+void CTWPNG::OnRow(png_structp pPng, png_bytep pRow, png_uint_32 rowNumber, int pass) {
+  CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
+  if (pRow) self->DeliverRow(pRow, static_cast<int>(rowNumber), pass);
+}
+
+void CTWPNG::OnEnd(png_structp pPng, png_infop) {
+  CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
+  self->m_status = TW_DECODE_COMPLETE;
+  if (self->m_pCallback) self->m_pCallback->OnProgress(self, 1);
+}
+
+// The transformations that give the row format, the colour table and the buffers.
+bool CTWPNG::SetUpImage() {
+  m_width = static_cast<int>(png_get_image_width(m_pPng, m_pInfo));
+  m_height = static_cast<int>(png_get_image_height(m_pPng, m_pInfo));
+  if (m_width <= 0 || m_height <= 0) return false;
+  ChooseRowFormat();
+  png_read_update_info(m_pPng, m_pInfo);
+  if (png_get_rowbytes(m_pPng, m_pInfo) != static_cast<size_t>(m_width) * m_pixelBytes) {
+    return false;
+  }
+  int colorType = png_get_color_type(m_pPng, m_pInfo);
+  if (m_pixelBytes == 1) {
+    int depth = png_get_bit_depth(m_pPng, m_pInfo);
+    bool built = colorType == PNG_COLOR_TYPE_PALETTE ? BuildPalette() : BuildGreyRamp(depth);
+    if (!built) return false;
+  }
+  m_stride = m_width * m_pixelBytes;
+  m_updateRect.right = m_width;
+  m_pRows = new (std::nothrow) BYTE[m_stride];
+  if (!m_pRows) return false;
+  if (png_get_interlace_type(m_pPng, m_pInfo) == PNG_INTERLACE_ADAM7) {
+    size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
+    if (bytes > kMaxInterlacedBytes) return false;
+    m_pImage = new (std::nothrow) BYTE[bytes];
+    if (!m_pImage) return false;
+  }
+  return true;
+}
+
+// Sets the transformations before png_read_update_info; the colour type and depth it reads are
+// still the file's own.
+void CTWPNG::ChooseRowFormat() {
+  int colorType = png_get_color_type(m_pPng, m_pInfo);
+  int depth = png_get_bit_depth(m_pPng, m_pInfo);
+  bool trns = png_get_valid(m_pPng, m_pInfo, PNG_INFO_tRNS) != 0;
+  if (depth == 16) png_set_scale_16(m_pPng);
+  if (depth < 8) png_set_packing(m_pPng);
+  bool indexed = colorType == PNG_COLOR_TYPE_PALETTE ||
+                 (colorType == PNG_COLOR_TYPE_GRAY && (depth <= 8 || !trns));
+  if (indexed) {
+    m_bitsPerPixel = 8;
+    m_pixelBytes = 1;
+    return;
+  }
+  bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+  if (trns) png_set_tRNS_to_alpha(m_pPng);
+  if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(m_pPng);
+  png_set_bgr(m_pPng);
+  m_bitsPerPixel = alpha ? 32 : 24;
+  m_pixelBytes = alpha ? 4 : 3;
+  if (alpha) m_transparentIndex = kTWAlphaTransparency;
+}
+
+bool CTWPNG::BuildPalette() {
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (!png_get_PLTE(m_pPng, m_pInfo, &colours, &count) || count < 1 || count > 256) return false;
+  m_pPalette = new (std::nothrow) BYTE[1 + 3 * count];
+  if (!m_pPalette) return false;
+  m_pPalette[0] = static_cast<BYTE>(count - 1);
+  for (int i = 0; i < count; ++i) {
+    m_pPalette[1 + 3 * i] = colours[i].blue;
+    m_pPalette[2 + 3 * i] = colours[i].green;
+    m_pPalette[3 + 3 * i] = colours[i].red;
+  }
+  // Indices past the table show entry 0, so no consumer reads past it.
+  for (int i = 0; i < 256; ++i) m_indexMap[i] = static_cast<BYTE>(i < count ? i : 0);
+  m_bRemap = count < 256;
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  if (png_get_tRNS(m_pPng, m_pInfo, &alphas, &alphaCount, nullptr) && alphas) {
+    for (int i = 0; i < std::min(alphaCount, count); ++i) {
+      if (alphas[i] >= kHalfAlpha) continue;
+      if (m_transparentIndex == -1) {
+        m_transparentIndex = i;
+      } else {
+        m_indexMap[i] = static_cast<BYTE>(m_transparentIndex);
+        m_bRemap = true;
+      }
+    }
+  }
+  return true;
+}
+
+// Levels scaled to 0..255, as PNG 13.12 scales a sample of fewer bits.
+bool CTWPNG::BuildGreyRamp(int depth) {
+  int entries = 1 << std::min(depth, 8);
+  m_pPalette = new (std::nothrow) BYTE[1 + 3 * entries];
+  if (!m_pPalette) return false;
+  m_pPalette[0] = static_cast<BYTE>(entries - 1);
+  for (int i = 0; i < entries; ++i) std::memset(m_pPalette + 1 + 3 * i, i * 255 / (entries - 1), 3);
+  png_color_16p colour = nullptr;
+  if (depth <= 8 && png_get_tRNS(m_pPng, m_pInfo, nullptr, nullptr, &colour) && colour &&
+      colour->gray < entries) {
+    m_transparentIndex = colour->gray;
+  }
+  return true;
+}
+
+void CTWPNG::PutIndices(BYTE* pOut, const BYTE* pIn, int count) const {
+  if (!m_bRemap) {
+    std::memcpy(pOut, pIn, count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) pOut[i] = m_indexMap[pIn[i]];
+}
+
+void CTWPNG::DeliverRow(const BYTE* pRow, int rowNumber, int pass) {
+  if (m_pImage) {
+    DeliverPassRow(pRow, rowNumber, pass);
+    return;
+  }
+  if (rowNumber >= m_height) return;
+  if (m_pixelBytes == 1) {
+    PutIndices(m_pRows, pRow, m_width);
+  } else {
+    std::memcpy(m_pRows, pRow, m_stride);
+  }
+  m_firstRow = rowNumber;
+  m_repeatCount = 1;
+  if (m_pCallback) m_pCallback->OnProgress(this, 0);
+  m_firstRow = rowNumber + 1;
+}
+
+// Places the pass row's pixels in the held picture, then reports its line with every pixel widened
+// to the block the pass resolves.
+void CTWPNG::DeliverPassRow(const BYTE* pRow, int rowNumber, int pass) {
+  if (pass < 0 || pass > 6) return;
+  const TWAdam7Pass& p = kTWAdam7Passes[pass];
+  long long line = p.yStart + static_cast<long long>(rowNumber) * p.yStep;
+  if (line >= m_height) return;
+  BYTE* held = m_pImage + static_cast<size_t>(line) * m_stride;
+  const int n = m_pixelBytes;
+  for (int x = p.xStart, k = 0; x < m_width; x += p.xStep, ++k) {
+    if (n == 1) {
+      PutIndices(held + x, pRow + k, 1);
+    } else {
+      std::memcpy(held + static_cast<size_t>(x) * n, pRow + static_cast<size_t>(k) * n, n);
+    }
+  }
+  for (int x = 0; x < m_width; ++x) {
+    int source = x & ~(p.blockWidth - 1);
+    std::memcpy(m_pRows + static_cast<size_t>(x) * n, held + static_cast<size_t>(source) * n, n);
+  }
+  m_firstRow = static_cast<int>(line);
+  m_repeatCount = p.blockHeight;
+  if (m_pCallback) m_pCallback->OnProgress(this, 0);
+  m_firstRow = static_cast<int>(std::min<long long>(line + p.yStep, m_height));
+  m_repeatCount = 1;
+}
