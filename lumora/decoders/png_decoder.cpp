@@ -46,6 +46,7 @@ int CTWPNG::BeginDecompress() {
   ResetImageFields(0);
   m_status = TW_DECODE_MORE;
   m_pixelBytes = 0;
+  m_rowsLeft = 0;
   m_bRemap = false;
   m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (m_pPng) m_pInfo = png_create_info_struct(m_pPng);
@@ -95,6 +96,9 @@ void CTWPNG::OnRow(png_structp pPng, png_bytep pRow, png_uint_32 rowNumber, int 
 
 void CTWPNG::OnEnd(png_structp pPng, png_infop) {
   CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
+  // libpng only warns when the compressed data ends or breaks before the last row and reads on to
+  // IEND; such an image is corrupt, not complete.
+  if (self->m_rowsLeft > 0) png_error(pPng, "rows missing");
   self->m_status = TW_DECODE_COMPLETE;
   if (self->m_pCallback) self->m_pCallback->OnProgress(self, 1);
 }
@@ -104,6 +108,7 @@ bool CTWPNG::SetUpImage() {
   m_width = static_cast<int>(png_get_image_width(m_pPng, m_pInfo));
   m_height = static_cast<int>(png_get_image_height(m_pPng, m_pInfo));
   if (m_width <= 0 || m_height <= 0) return false;
+  int fileDepth = png_get_bit_depth(m_pPng, m_pInfo);
   ChooseRowFormat();
   png_read_update_info(m_pPng, m_pInfo);
   if (png_get_rowbytes(m_pPng, m_pInfo) != static_cast<size_t>(m_width) * m_pixelBytes) {
@@ -111,15 +116,21 @@ bool CTWPNG::SetUpImage() {
   }
   int colorType = png_get_color_type(m_pPng, m_pInfo);
   if (m_pixelBytes == 1) {
-    int depth = png_get_bit_depth(m_pPng, m_pInfo);
-    bool built = colorType == PNG_COLOR_TYPE_PALETTE ? BuildPalette() : BuildGreyRamp(depth);
+    bool built = colorType == PNG_COLOR_TYPE_PALETTE ? BuildPalette() : BuildGreyRamp(fileDepth);
     if (!built) return false;
   }
   m_stride = m_width * m_pixelBytes;
   m_updateRect.right = m_width;
   m_pRows = new (std::nothrow) BYTE[m_stride];
   if (!m_pRows) return false;
+  m_rowsLeft = m_height;
   if (png_get_interlace_type(m_pPng, m_pInfo) == PNG_INTERLACE_ADAM7) {
+    m_rowsLeft = 0;
+    for (const TWAdam7Pass& p : kTWAdam7Passes) {
+      if (p.xStart < m_width && p.yStart < m_height) {
+        m_rowsLeft += (m_height - p.yStart + p.yStep - 1) / p.yStep;
+      }
+    }
     size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
     if (bytes > kMaxInterlacedBytes) return false;
     m_pImage = new (std::nothrow) BYTE[bytes];
@@ -219,6 +230,7 @@ void CTWPNG::DeliverRow(const BYTE* pRow, int rowNumber, int pass) {
   }
   m_firstRow = rowNumber;
   m_repeatCount = 1;
+  --m_rowsLeft;
   if (m_pCallback) m_pCallback->OnProgress(this, 0);
   m_firstRow = rowNumber + 1;
 }
@@ -245,6 +257,7 @@ void CTWPNG::DeliverPassRow(const BYTE* pRow, int rowNumber, int pass) {
   }
   m_firstRow = static_cast<int>(line);
   m_repeatCount = p.blockHeight;
+  --m_rowsLeft;
   if (m_pCallback) m_pCallback->OnProgress(this, 0);
   m_firstRow = static_cast<int>(std::min<long long>(line + p.yStep, m_height));
   m_repeatCount = 1;

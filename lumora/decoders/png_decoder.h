@@ -51,6 +51,7 @@ class LUMORA_API CTWPNG : public CTWImageDecoder {
   png_info_def* m_pInfo = nullptr;
   int m_status = TW_DECODE_MORE;
   int m_pixelBytes = 0;
+  int m_rowsLeft = 0;  // reports still to come, pass rows included
   bool m_bRemap = false;
   BYTE m_indexMap[256] = {};
   BYTE* m_pImage = nullptr;  // the whole picture of an interlaced image, in row format
