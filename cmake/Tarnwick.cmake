@@ -26,3 +26,25 @@ function(tarnwick_test_suite name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TARNWICK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARNWICK_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# tarnwick_man_page(NAME SECTION): the manual page docs/man/NAME.SECTION.scd, made with scdoc at
+# build time into build/man/manSECTION/ and installed with the programs. Without scdoc the page
+# is neither made nor installed.
+find_program(SCDOC_PROGRAM scdoc)
+function(tarnwick_man_page name section)
+  if(NOT SCDOC_PROGRAM)
+    message(STATUS "scdoc not found: the manual page ${name}(${section}) is not made")
+    return()
+  endif()
+  include(GNUInstallDirs)
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${name}.${section}.scd)
+  set(folder ${CMAKE_BINARY_DIR}/man/man${section})
+  add_custom_command(OUTPUT ${folder}/${name}.${section}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC_PROGRAM} ${source} ${folder}/${name}.${section}
+    DEPENDS ${source}
+    COMMENT "Making the manual page ${name}(${section})"
+    VERBATIM)
+  add_custom_target(man_${name} ALL DEPENDS ${folder}/${name}.${section})
+  install(FILES ${folder}/${name}.${section} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()

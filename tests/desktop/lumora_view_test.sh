@@ -50,4 +50,17 @@ view() {  # FILE DISPLAY RATE NAME
 view samples/transparent-interlaced.gif 32 300 gif-interlaced
 view samples/photo-420.jpg 32 4000 jpeg-bands
 view samples/plain.gif 8 8000 gif-on-8-bit-screen
+# A file the decoder refuses, or an image too large to hold, is told at once in one line: the
+# command ends with the decode's status without waiting for its window to be closed.
+refused() {  # FILE STATUS MESSAGE
+  code=0
+  timeout 30 "$build/bin/lumora" view --rate 0 "$1" 2>"$box/errors" || code=$?
+  [ "$code" = "$2" ] || fail "lumora view $1 ended with status $code, not $2"
+  [ "$(wc -l <"$box/errors")" = 1 ] && grep -q "$3" "$box/errors" ||
+    fail "lumora view $1 said: $(cat "$box/errors")"
+}
+printf 'GIF89a\377\377\377\377\200\0\0\0\0\0\377\377\377,\0\0\0\0\377\377\377\377\0\2\2\114\1\0;' \
+  >"$box/huge.gif"
+refused "$source/tests/data/jpeg/progressive.jpg" 1 "corrupt or unsupported image/jpeg data"
+refused "$box/huge.gif" 1 "image too large for memory: 65535x65535"
 echo "lumora view test passed"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "lumora/framework/image_stream.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
 #include "tools/lumora/image_type.h"
@@ -13,22 +12,14 @@
 #include "tools/lumora/option_parser.h"
 #include "tools/lumora/picture_writer.h"
 #include "tools/lumora/progress_bar.h"
-#include "tools/lumora/stream_window.h"
+#include "tools/lumora/stream_decode.h"
+#include "tools/lumora/tool_messages.h"
 #include "tools/lumora/window_picture.h"
 
 namespace {
 
 constexpr long kDefaultBlock = 2048;
-
-const char kUsage[] =
-    "usage: lumora decode [--display 32|24|565|555|8|4|4planar] [--block N]\n"
-    "                     [--type MIME-or-number] [--no-paint] [--background RRGGBB]\n"
-    "                     [-o OUT.png|.ppm|.bmp] [--bitmap OUT.png|.ppm|.bmp] FILE\n";
-
-int Fail(const std::string& file, const std::string& reason, int status) {
-  std::fprintf(stderr, "lumora decode: %s: %s\n", file.c_str(), reason.c_str());
-  return status;
-}
+const char kName[] = "decode";
 
 bool ParseColour(const std::string& text, COLORREF& colour) {
   if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
@@ -50,20 +41,29 @@ struct CDecodeRequest {
   std::string bitmapOutput;
 };
 
+bool ParseOutputs(const COptionParser& options, CDecodeRequest& request, std::string& error) {
+  request.output = options.Value("-o");
+  request.bitmapOutput = options.Value("--bitmap");
+  for (const std::string* out : {&request.output, &request.bitmapOutput}) {
+    if (!out->empty() && PictureFormatOf(*out) == PictureFormat::Unknown) {
+      error = *out + ": the extension names no known format (use .png, .ppm or .bmp)";
+      return false;
+    }
+  }
+  if (request.output == "-" && request.bitmapOutput == "-") {
+    error = "only one of -o and --bitmap can write to standard output";
+    return false;
+  }
+  return true;
+}
+
 bool ParseRequest(int argc, char** argv, CDecodeRequest& request, std::string& error) {
   COptionParser options({"--display", "--block", "--type", "--background", "-o", "--bitmap"},
                         {"--no-paint"});
-  if (!options.Parse(argc, argv, error)) return false;
-  if (options.Positional().size() != 1) {
-    error = "expected exactly one FILE";
+  if (!options.Parse(argc, argv, error) || !options.TakeOneFile(request.path, error)) {
     return false;
   }
-  request.path = options.Positional()[0];
-  request.display = options.Value("--display", request.display);
-  if (!ParseScreenFormat(request.display.c_str(), nullptr)) {
-    error = "unknown display " + request.display;
-    return false;
-  }
+  if (!TakeDisplayOption(options, request.display, error)) return false;
   if (options.Has("--block") && !ParsePositive(options.Value("--block"), 1L << 30, request.block)) {
     error = "--block wants a whole number of bytes from 1";
     return false;
@@ -75,76 +75,81 @@ bool ParseRequest(int argc, char** argv, CDecodeRequest& request, std::string& e
     error = "--background wants RRGGBB in hexadecimal";
     return false;
   }
-  request.output = options.Value("-o");
-  request.bitmapOutput = options.Value("--bitmap");
-  for (const std::string* out : {&request.output, &request.bitmapOutput}) {
-    if (!out->empty() && PictureFormatOf(*out) == PictureFormat::Unknown) {
-      error = *out + ": the extension names no known format (use .png, .ppm or .bmp)";
-      return false;
-    }
+  return ParseOutputs(options, request, error);
+}
+
+// Writes what was asked for; a failure answers false with the file it concerns and the reason.
+bool WriteOutputs(CStreamDecode& decode, const CDecodeRequest& request, std::string& file,
+                  std::string& error) {
+  if (!request.output.empty() && !WriteWindowPicture(decode.Window(), request.output, error)) {
+    file = request.output;
+    return false;
+  }
+  if (!request.bitmapOutput.empty() &&
+      !WriteBitmapPicture(*decode.Stream().GetBitmap(), request.bitmapOutput, error)) {
+    file = request.bitmapOutput;
+    return false;
   }
   return true;
 }
 
-}  // namespace
-
-int RunDecodeCommand(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+int RunDecode(int argc, char** argv) {
   CDecodeRequest request;
   std::string error;
-  if (!ParseRequest(argc, argv, request, error)) {
-    std::fprintf(stderr, "lumora decode: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
+  if (!ParseRequest(argc, argv, request, error)) return ToolUsageFailure(kName, error);
   std::vector<BYTE> data;
-  if (!ReadInputFile(request.path, data, error)) return Fail(request.path, error, 2);
+  if (!ReadInputFile(request.path, data, error)) return ToolFailure(kName, request.path, error, 2);
+  error = ImageSignatureMismatch(request.type, data.data(), data.size(), request.path.c_str());
+  if (!error.empty()) return ToolFailure(kName, request.path, error, 1);
   SetScreenFormat(request.display.c_str());
 
-  CTWImageStream stream;
-  CStreamWindow window(stream, request.background);
-  if (!window.CreateOffscreen(1, 1)) return Fail(request.path, "cannot create the window", 1);
-  window.Clear();
-
-  std::string typeName;
-  int result = BeginStreamByType(stream, window, request.bPaint ? 1 : 0, request.type, data,
-                                 request.path, typeName);
-  if (result != TW_STREAM_MORE) return Fail(request.path, StreamBeginFailure(result), 1);
-
-  CCompletionWatch watch;
-  stream.m_pDecoder->SetCallback(&watch);
-
+  CStreamDecode decode(request.background);
+  int status = decode.Begin(1, 1, request.bPaint ? 1 : 0, request.type, data, request.path, error);
+  if (status != 0) return ToolFailure(kName, request.path, error, status);
   CProgressBar progress("decoding " + request.path, data.size());
-  for (size_t offset = 0; offset < data.size() && result == TW_STREAM_MORE;) {
+  for (size_t offset = 0; offset < data.size();) {
     size_t block = std::min<size_t>(request.block, data.size() - offset);
-    result = stream.Decompress(data.data() + offset, static_cast<LONG>(block));
+    bool more = decode.Feed(data.data() + offset, block);
     offset += block;
     progress.Update(offset);
+    if (!more) break;
   }
   progress.Finish();
-  bool failed = result == TW_STREAM_ERROR;
-  failed = stream.EndDecompress() == TW_STREAM_ERROR || failed;
-  bool complete = !failed && (watch.m_bDone || result == TW_STREAM_COMPLETE);
-  window.Repaint();
+  decode.End();
 
-  if (!request.output.empty() && !WriteWindowPicture(window, request.output, error)) {
-    return Fail(request.output, error, 2);
+  // Without the image's picture (no header, or one too large to hold) nothing is written.
+  std::string file;
+  if (decode.HasPicture() && !WriteOutputs(decode, request, file, error)) {
+    return ToolFailure(kName, file, error, 2);
   }
-  if (!request.bitmapOutput.empty()) {
-    if (!stream.GetBitmap())
-      return Fail(request.path, "no bitmap: the image was never announced", 1);
-    if (!WriteBitmapPicture(*stream.GetBitmap(), request.bitmapOutput, error)) {
-      return Fail(request.bitmapOutput, error, 2);
-    }
-  }
-  int size[2];
-  stream.GetImageSize(size);
-  if (failed) return Fail(request.path, "corrupt or unsupported " + typeName + " data", 1);
-  if (!complete) return Fail(request.path, "data ended before the image was complete", 3);
+  status = decode.Verdict(error);
+  if (status != 0) return ToolFailure(kName, request.path, error, status);
+  if (request.output == "-" || request.bitmapOutput == "-") return 0;  // the picture has stdout
   std::printf("%s: %s %dx%d on the %s screen, complete%s%s\n", request.path.c_str(),
-              typeName.c_str(), size[0], size[1], request.display.c_str(),
+              decode.TypeName().c_str(), decode.Width(), decode.Height(), request.display.c_str(),
               request.output.empty() ? "" : " -> ", request.output.c_str());
   return 0;
 }
+
+}  // namespace
+
+const CToolCommand g_decodeCommand = {
+    kName,
+    "decode through the image stream onto a screen; -o writes the picture",
+    "usage: lumora decode [options] FILE\n"
+    "Decodes FILE through the image stream into an offscreen window of the chosen screen.\n"
+    "options:\n"
+    "  --display 32|24|565|555|8|4|4planar  the screen's pixel format (default 32)\n"
+    "  --block N                   bytes per Decompress call (default 2048)\n"
+    "  --type MIME-or-number       image/jpeg, image/gif, image/bmp, image/xbm, image/tiff\n"
+    "                              or 1 to 5 (default: from the file's first bytes)\n"
+    "  --no-paint                  paint once at the end, not as rows arrive\n"
+    "  --background RRGGBB         the window's colour before painting (default ffffff)\n"
+    "  -o OUT                      write the window's picture: .png, .ppm or .bmp by the\n"
+    "                              extension; - writes PNG to standard output\n"
+    "  --bitmap OUT                write the stream's bitmap the same way\n"
+    "  -h, --help                  show this help\n"
+    "Exit status: 0 complete, 3 the data ended early (the partial picture is still written),\n"
+    "1 corrupt or unsupported data, 2 usage or file errors.\n",
+    RunDecode,
+};

@@ -2,4 +2,6 @@
 // chosen screen and writes the window's picture.
 #pragma once
 
-int RunDecodeCommand(int argc, char** argv);
+#include "tools/lumora/tool_command.h"
+
+extern const CToolCommand g_decodeCommand;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,16 +29,67 @@ const char* ImageTypeName(int type) {
   return name ? name : "";
 }
 
+namespace {
+
+// How each type's files begin. An XBM file is C text: blanks and comments may come first.
+struct CImageSignature {
+  int type;
+  const char* label;
+  const char* bytes;
+  size_t length;
+  bool bIgnoreCase;  // the GIF decoder takes "gif89a" too
+  bool bText;
+};
+
+const CImageSignature kSignatures[] = {
+    {TW_TYPE_JPEG, "JPEG", "\xFF\xD8", 2, false, false},
+    {TW_TYPE_GIF, "GIF", "GIF8", 4, true, false},
+    {TW_TYPE_BMP, "BMP", "BM", 2, false, false},
+    {TW_TYPE_TIFF, "TIFF", "II*\0", 4, false, false},
+    {TW_TYPE_TIFF, "TIFF", "MM\0*", 4, false, false},
+    {TW_TYPE_PNG, "PNG", "\x89PNG\r\n\x1a\n", 8, false, false},
+    {TW_TYPE_XBM, "XBM", "#define", 7, false, true},
+};
+
+// Past leading blanks and C comments; an unclosed comment runs to the end.
+size_t SkipCText(const BYTE* data, size_t length) {
+  size_t at = 0;
+  while (at < length) {
+    if (std::isspace(data[at])) {
+      ++at;
+    } else if (at + 1 < length && data[at] == '/' && data[at + 1] == '*') {
+      const BYTE* close = nullptr;
+      for (size_t i = at + 2; i + 1 < length && !close; ++i) {
+        if (data[i] == '*' && data[i + 1] == '/') close = data + i;
+      }
+      at = close ? static_cast<size_t>(close - data) + 2 : length;
+    } else {
+      break;
+    }
+  }
+  return at;
+}
+
+bool Matches(const CImageSignature& signature, const BYTE* data, size_t length) {
+  size_t start = signature.bText ? SkipCText(data, length) : 0;
+  size_t compared = std::min(length - start, signature.length);
+  if (compared == 0) return true;  // nothing left to compare: no data is not the wrong data
+  const char* text = reinterpret_cast<const char*>(data + start);
+  return signature.bIgnoreCase ? strncasecmp(text, signature.bytes, compared) == 0
+                               : std::memcmp(text, signature.bytes, compared) == 0;
+}
+
+bool StartsAs(const CImageSignature& signature, const BYTE* data, size_t length) {
+  size_t start = signature.bText ? SkipCText(data, length) : 0;
+  return length - start >= signature.length && Matches(signature, data, length);
+}
+
+}  // namespace
+
 int SniffImageType(const BYTE* data, size_t length, const char* path) {
-  auto starts = [&](const char* magic, size_t n) {
-    return length >= n && std::memcmp(data, magic, n) == 0;
-  };
-  if (starts("\xFF\xD8", 2)) return TW_TYPE_JPEG;
-  if (starts("GIF8", 4)) return TW_TYPE_GIF;
-  if (starts("BM", 2)) return TW_TYPE_BMP;
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return TW_TYPE_TIFF;
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return TW_TYPE_PNG;
-  if (starts("#define", 7)) return TW_TYPE_XBM;
+  for (const CImageSignature& signature : kSignatures) {
+    if (StartsAs(signature, data, length)) return signature.type;
+  }
   const char* dot = path ? std::strrchr(path, '.') : nullptr;
   if (!dot) return TW_TYPE_UNKNOWN;
   static const struct {
@@ -49,6 +102,29 @@ int SniffImageType(const BYTE* data, size_t length, const char* path) {
     if (strcasecmp(dot, entry.extension) == 0) return entry.type;
   }
   return TW_TYPE_UNKNOWN;
+}
+
+bool HasImageSignature(int type, const BYTE* data, size_t length) {
+  for (const CImageSignature& signature : kSignatures) {
+    if (signature.type == type && Matches(signature, data, length)) return true;
+  }
+  return false;
+}
+
+const char* ImageTypeLabel(int type) {
+  for (const CImageSignature& signature : kSignatures) {
+    if (signature.type == type) return signature.label;
+  }
+  return "";
+}
+
+std::string ImageSignatureMismatch(const std::string& typeText, const BYTE* data, size_t length,
+                                   const char* path) {
+  int type =
+      typeText.empty() ? SniffImageType(data, length, path) : ParseImageType(typeText.c_str());
+  if (type == TW_TYPE_UNKNOWN || HasImageSignature(type, data, length)) return "";
+  std::string label = ImageTypeLabel(type);
+  return (label[0] == 'X' ? "not an " : "not a ") + label + " file";
 }
 
 CTWImageDecoder* CreateDecoderForType(int type, TWImageCallback* pCallback) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "lumora/framework/image_decoder.h"
 #include "platform/types.h"
@@ -22,6 +23,19 @@ int ParseImageType(const char* text);
 
 // The type from the data's first bytes, else from the file name's extension.
 int SniffImageType(const BYTE* data, size_t length, const char* path);
+
+// True when the data starts as a file of the type does (or ends within those first bytes, so that
+// a cut-off file is still the decoder's to judge).
+bool HasImageSignature(int type, const BYTE* data, size_t length);
+
+// The type's everyday name: "JPEG", "GIF", "BMP", "XBM", "TIFF", "PNG"; "" for an unknown one.
+const char* ImageTypeLabel(int type);
+
+// The type a command asked for as `typeText` (a number or a MIME type; empty: from the data) whose
+// signature the data lacks, as the one-line refusal "not a JPEG file"; "" when the data may be
+// of that type or the type is none Lumora knows.
+std::string ImageSignatureMismatch(const std::string& typeText, const BYTE* data, size_t length,
+                                   const char* path);
 
 // The MIME type of a type number, "" for an unknown one.
 const char* ImageTypeName(int type);

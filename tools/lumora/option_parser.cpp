@@ -5,6 +5,7 @@
 
 bool COptionParser::Parse(int argc, char** argv, std::string& error) {
   for (int i = 0; i < argc; ++i) {
+    m_lastTakenBy.clear();
     std::string arg = argv[i];
     if (arg == "-" || arg.size() < 2 || arg[0] != '-') {
       m_positional.push_back(arg);
@@ -27,11 +28,13 @@ bool COptionParser::Parse(int argc, char** argv, std::string& error) {
       m_values[name] = "";
     } else if (m_valued.count(name)) {
       if (!hasValue) {
-        if (i + 1 >= argc) {
+        // "--display --block 7": the option's value was left out, not "--block".
+        if (i + 1 >= argc || IsOptionName(argv[i + 1])) {
           error = "option " + name + " needs a value";
           return false;
         }
         value = argv[++i];
+        m_lastTakenBy = name;
       }
       m_values[name] = value;
     } else {
@@ -45,6 +48,19 @@ bool COptionParser::Parse(int argc, char** argv, std::string& error) {
 std::string COptionParser::Value(const std::string& name, const std::string& fallback) const {
   auto it = m_values.find(name);
   return it == m_values.end() ? fallback : it->second;
+}
+
+bool COptionParser::TakeOneFile(std::string& path, std::string& error) const {
+  if (m_positional.size() == 1) {
+    path = m_positional[0];
+    return true;
+  }
+  if (m_positional.empty() && !m_lastTakenBy.empty()) {
+    error = "option " + m_lastTakenBy + " needs a value";
+  } else {
+    error = "expected exactly one FILE";
+  }
+  return false;
 }
 
 bool WantsHelp(int argc, char** argv) {

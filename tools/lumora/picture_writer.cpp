@@ -7,11 +7,42 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
+// What the libpng callbacks report into: the failure's reason, and the warning before it, which
+// often says more ("Image height exceeds user limit" before "Invalid IHDR data").
+struct CPngMessages {
+  std::string* pError;
+  std::string warning;
+};
+
+// libpng prints its messages unless given its own handlers; the tool's failure is one line.
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* messages = static_cast<CPngMessages*>(png_get_error_ptr(png));
+  *messages->pError = "cannot write the PNG: " + std::string(message);
+  if (!messages->warning.empty()) *messages->pError += " (" + messages->warning + ")";
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp png, png_const_charp message) {
+  auto* messages = static_cast<CPngMessages*>(png_get_error_ptr(png));
+  if (messages->warning.empty()) messages->warning = message;
+}
+
+void WritePngData(png_structp png, png_bytep data, png_size_t length) {
+  if (std::fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length) {
+    png_error(png, std::strerror(errno));
+  }
+}
+
+void FlushPng(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+
 bool WritePng(const CRgbPicture& picture, FILE* file, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  CPngMessages messages{&error, {}};
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
@@ -21,10 +52,11 @@ bool WritePng(const CRgbPicture& picture, FILE* file, std::string& error) {
   // libpng reports failures by longjmp; nothing with a destructor lives in this frame past here.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "PNG encoding failed";
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, WritePngData, FlushPng);
+  // libpng's default limit of a million lines is its own caution; PNG itself allows 2^31 - 1.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -80,6 +112,7 @@ bool WriteBmp(const CRgbPicture& picture, FILE* file) {
 }  // namespace
 
 PictureFormat PictureFormatOf(const std::string& path) {
+  if (path == "-") return PictureFormat::Png;
   size_t dot = path.rfind('.');
   if (dot == std::string::npos) return PictureFormat::Unknown;
   const char* extension = path.c_str() + dot;
@@ -88,6 +121,27 @@ PictureFormat PictureFormatOf(const std::string& path) {
   if (strcasecmp(extension, ".bmp") == 0) return PictureFormat::Bmp;
   return PictureFormat::Unknown;
 }
+
+namespace {
+
+bool WriteFormat(const CRgbPicture& picture, PictureFormat format, FILE* file, std::string& error) {
+  bool written = format == PictureFormat::Png   ? WritePng(picture, file, error)
+                 : format == PictureFormat::Ppm ? WritePpm(picture, file)
+                                                : WriteBmp(picture, file);
+  if (!written && error.empty()) error = std::strerror(errno);
+  return written;
+}
+
+bool WriteStandardOutput(const CRgbPicture& picture, std::string& error) {
+  bool written = WriteFormat(picture, PictureFormat::Png, stdout, error);
+  if (written && std::fflush(stdout) != 0) {
+    error = std::strerror(errno);
+    written = false;
+  }
+  return written;
+}
+
+}  // namespace
 
 bool WritePicture(const CRgbPicture& picture, const std::string& path, std::string& error) {
   PictureFormat format = PictureFormatOf(path);
@@ -99,15 +153,14 @@ bool WritePicture(const CRgbPicture& picture, const std::string& path, std::stri
     error = "there is no picture to write";
     return false;
   }
+  if (path == "-") return WriteStandardOutput(picture, error);
   std::string temporary = path + ".partial";
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) {
     error = std::strerror(errno);
     return false;
   }
-  bool written = format == PictureFormat::Png   ? WritePng(picture, file, error)
-                 : format == PictureFormat::Ppm ? WritePpm(picture, file)
-                                                : WriteBmp(picture, file);
+  bool written = WriteFormat(picture, format, file, error);
   bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     if (error.empty()) error = std::strerror(errno);

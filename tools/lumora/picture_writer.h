@@ -18,9 +18,10 @@ struct CRgbPicture {
 
 enum class PictureFormat { Unknown, Png, Ppm, Bmp };
 
-// The format named by the path's extension (.png, .ppm, .bmp, in any letter case).
+// The format named by the path's extension (.png, .ppm, .bmp, in any letter case); "-", standard
+// output, takes PNG.
 PictureFormat PictureFormatOf(const std::string& path);
 
-// Writes the file whole or not at all (through a temporary beside it); a failure answers false with
-// a one-line reason.
+// Writes the file whole or not at all (through a temporary beside it), or to standard output for
+// "-"; a failure answers false with a one-line reason.
 bool WritePicture(const CRgbPicture& picture, const std::string& path, std::string& error);

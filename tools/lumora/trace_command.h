@@ -1,4 +1,7 @@
-// `lumora trace [--block N] [--type MIME-or-number] FILE`
+// `lumora trace [--block N] [--type T] FILE`: drives the format decoder directly and prints every
+// report it makes.
 #pragma once
 
-int RunTraceCommand(int argc, char** argv);
+#include "tools/lumora/tool_command.h"
+
+extern const CToolCommand g_traceCommand;

@@ -4,4 +4,6 @@
 // needs the desktop); the tool's library stays free of GTK.
 #pragma once
 
-int RunViewCommand(int argc, char** argv);
+#include "tools/lumora/tool_command.h"
+
+extern const CToolCommand g_viewCommand;

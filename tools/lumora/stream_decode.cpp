@@ -1,0 +1,127 @@
+#include "tools/lumora/stream_decode.h"
+
+#include "lumora/framework/stream_callback.h"
+#include "platform/gdi/screen.h"
+#include "tools/lumora/image_type.h"
+
+namespace {
+
+int BeginStreamByType(CTWImageStream& stream, CStreamWindow& window, int bPaint,
+                      const std::string& typeText, const std::vector<BYTE>& data,
+                      const std::string& path, std::string& typeName) {
+  if (typeText.empty()) {
+    int type = SniffImageType(data.data(), data.size(), path.c_str());
+    typeName = ImageTypeName(type);
+    return stream.BeginDecompress(type, &window, kStreamImageCreated, bPaint);
+  }
+  long number = 0;
+  if (ParsePositive(typeText, 1000, number)) {
+    typeName = ImageTypeName(static_cast<int>(number));
+    return stream.BeginDecompress(static_cast<int>(number), &window, kStreamImageCreated, bPaint);
+  }
+  typeName = typeText;
+  CString mimeType(typeText.c_str());
+  return stream.BeginDecompress(&mimeType, &window, kStreamImageCreated, bPaint);
+}
+
+const char* StreamBeginFailure(int result) {
+  switch (result) {
+    case TW_STREAM_UNKNOWN_TYPE:
+      return "not an image of a type Lumora decodes";
+    case TW_STREAM_NO_TYPE:
+      return "empty image type";
+    case TW_STREAM_NO_MEMORY:
+      return "out of memory";
+    default:
+      return "the decoder could not start";
+  }
+}
+
+}  // namespace
+
+bool TakeDisplayOption(const COptionParser& options, std::string& display, std::string& error) {
+  display = options.Value("--display", "32");
+  if (ParseScreenFormat(display.c_str(), nullptr)) return true;
+  error = "unknown display " + display + " (--display takes 32, 24, 565, 555, 8, 4 or 4planar)";
+  return false;
+}
+
+CStreamDecode::CStreamDecode(COLORREF background)
+    : m_window(m_stream, background), m_watch(&g_streamCallback) {}
+
+int CStreamDecode::Begin(int width, int height, int bPaint, const std::string& typeText,
+                         const std::vector<BYTE>& data, const std::string& path,
+                         std::string& reason) {
+  if (!m_window.CreateOffscreen(width, height)) {
+    reason = "cannot create the window";
+    return 1;
+  }
+  m_window.Clear();
+  m_result = BeginStreamByType(m_stream, m_window, bPaint, typeText, data, path, m_typeName);
+  if (m_result != TW_STREAM_MORE) {
+    reason = StreamBeginFailure(m_result);
+    return 1;
+  }
+  // The stream's own callback still gets every report, through the watch.
+  m_stream.m_pDecoder->SetCallback(&m_watch);
+  return 0;
+}
+
+bool CStreamDecode::Feed(const BYTE* piece, size_t length) {
+  if (m_result != TW_STREAM_MORE || ImageMissing()) return false;
+  m_result = m_stream.Decompress(const_cast<BYTE*>(piece), static_cast<LONG>(length));
+  return m_result == TW_STREAM_MORE && !ImageMissing();
+}
+
+void CStreamDecode::End() {
+  m_bFailed = m_result == TW_STREAM_ERROR;
+  m_bFailed = m_stream.EndDecompress() == TW_STREAM_ERROR || m_bFailed;
+  m_window.Repaint();
+}
+
+int CStreamDecode::Width() const { return m_stream.m_pDecoder ? m_stream.m_pDecoder->m_width : 0; }
+
+int CStreamDecode::Height() const {
+  return m_stream.m_pDecoder ? m_stream.m_pDecoder->m_height : 0;
+}
+
+bool CStreamDecode::ImageMissing() {
+  if (!m_watch.SawHeader() || Width() <= 0 || Height() <= 0) return false;
+  CBitmap* bitmap = m_stream.GetBitmap();
+  CRect client;
+  m_window.GetClientRect(&client);
+  return !bitmap || !bitmap->GetSafeHandle() || client.Width() != Width() ||
+         client.Height() != Height();
+}
+
+bool CStreamDecode::HasPicture() {
+  return m_watch.SawHeader() && Width() > 0 && Height() > 0 && !ImageMissing();
+}
+
+int CStreamDecode::Verdict(std::string& reason) {
+  std::string size = m_watch.SizeText();
+  bool ended = m_watch.SawDone() || m_result == TW_STREAM_COMPLETE;
+  if (m_watch.SawHeader() && !m_bFailed && (Width() <= 0 || Height() <= 0)) {
+    reason = "the image has no size: " + size;
+  } else if (ImageMissing()) {
+    reason = "image too large for memory: " + size;
+  } else if (m_bFailed) {
+    reason = "corrupt or unsupported " + m_typeName + " data";
+  } else if (!m_watch.SawHeader()) {
+    reason = "data ended before the image's header";
+    return 3;
+  } else if (!ended || !m_watch.AllRowsReported()) {
+    reason = "data ended before the image was complete";
+    if (!m_watch.AllRowsReported()) reason += ": " + m_watch.RowsNote();
+    return 3;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+const char* CStreamDecode::State() {
+  std::string reason;
+  int status = Verdict(reason);
+  return status == 0 ? "complete" : status == 3 ? "incomplete" : "corrupt";
+}
