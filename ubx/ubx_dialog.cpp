@@ -96,12 +96,14 @@ void CUbxDlg::OnOpen() {
   if (upper == "EXE" || upper == "COM" || upper == "BAT" || IsRunnableFile(m_strOpenedPath)) {
     if (MessageBox("This file is an executable program. Do you wish to proceed?", g_strAppName,
                    MB_YESNO | MB_ICONQUESTION) == IDNO) {
+      RemoveUnopenedFile();
       EndDialog(IDCANCEL);
       return;
     }
   }
 
   if (!Launch(folder, extension)) {
+    RemoveUnopenedFile();
     MessageBox("Operation Failed", g_strAppName, MB_OK | MB_ICONEXCLAMATION);
     EndDialog(IDCANCEL);
     return;
@@ -167,6 +169,13 @@ void CUbxDlg::OnExtract() {
   if (target != given && m_pModule->TWMPM_FreeResult) m_pModule->TWMPM_FreeResult(target);
   if (status != 1) MessageBox("Operation Failed", "", MB_OK | MB_ICONEXCLAMATION);
   EndDialog(IDC_EXTRACT);
+}
+
+// No program was started, so nothing can be opening the decrypted file: it goes at once rather
+// than waiting in the private folder for a later start to clear it.
+void CUbxDlg::RemoveUnopenedFile() {
+  DeleteFile(m_strOpenedPath);
+  m_strOpenedPath.Empty();
 }
 
 void CUbxDlg::WaitAndRemoveOpenedFile() {

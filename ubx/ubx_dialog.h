@@ -35,5 +35,6 @@ class CUbxDlg : public CDialog {
 
  private:
   BOOL Launch(const CString& folder, const CString& extension);
+  void RemoveUnopenedFile();
   CString m_strChosenPath;  // what m_pszResultName points at after Extract's save dialog
 };

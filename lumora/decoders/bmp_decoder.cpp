@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "lumora/framework/staging_feed.h"
-
 namespace {
 
 // The file's records are read field by field from their little-endian bytes, so nothing depends on
@@ -41,22 +39,12 @@ int StrideFor(int width, int bits) {
 
 }  // namespace
 
-CTWBMP::CTWBMP(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {
+CTWBMP::CTWBMP(TWImageCallback* pCallback, ULONG userData)
+    : CTWStagedDecoder(pCallback, userData, kBufferSize) {
   m_bitsPerPixel = 1;
 }
 
-CTWBMP::~CTWBMP() { FreeBuffers(); }
-
-void CTWBMP::FreeBuffers() {
-  delete[] m_pRows;
-  m_pRows = nullptr;
-  delete[] m_pPalette;
-  m_pPalette = nullptr;
-  delete[] m_pBuffer;
-  m_pBuffer = nullptr;
-  m_pCursor = nullptr;
-  m_bufferedBytes = 0;
-}
+CTWBMP::~CTWBMP() { ReleaseImageBuffers(); }
 
 void CTWBMP::GetUpdateRect(CRect& rect) {
   m_updateRect.right = m_width;
@@ -64,7 +52,7 @@ void CTWBMP::GetUpdateRect(CRect& rect) {
 }
 
 int CTWBMP::BeginDecompress() {
-  FreeBuffers();
+  ReleaseImageBuffers();
   m_state = kFileHeader;
   m_column = 0;
   ResetImageFields(1);
@@ -77,25 +65,7 @@ int CTWBMP::BeginDecompress() {
   m_bTopDown = false;
   m_rowFileBytes = 0;
   m_bytesPerFileByte = 1;
-  m_bRemap = false;
-  m_pBuffer = new (std::nothrow) BYTE[kBufferSize];
-  if (!m_pBuffer) return TW_DECODE_ERROR;
-  m_pCursor = m_pBuffer;
-  return TW_DECODE_MORE;
-}
-
-int CTWBMP::Decompress(const void* pData, LONG length) {
-  // Once complete, more data changes nothing and the completion is not announced twice.
-  if (m_state == kComplete) return TW_DECODE_COMPLETE;
-  if (!m_pBuffer) return TW_DECODE_ERROR;
-  if (!pData || length <= 0) return TW_DECODE_MORE;
-  return TWCursorStagingFeed(m_pBuffer, kBufferSize, m_pCursor, m_bufferedBytes, pData, length,
-                             [this] { return Parse(); });
-}
-
-int CTWBMP::EndDecompress() {
-  FreeBuffers();
-  return TW_DECODE_MORE;
+  return OpenInput();
 }
 
 // One pass: each stage acts only in its state and with its whole structure buffered, so a pass can
@@ -110,16 +80,16 @@ int CTWBMP::Parse() {
   if (m_state == kTripleTable && (status = ReadColourTable(3)) != TW_DECODE_MORE) return status;
   if (m_state == kPixels && (status = ReadPixels()) != TW_DECODE_MORE) return status;
   if (m_state == kComplete) {
-    m_pCallback->OnProgress(this, 1);
+    ReportComplete();
     return TW_DECODE_COMPLETE;
   }
   return TW_DECODE_MORE;
 }
 
 int CTWBMP::ReadFileHeader() {
-  if (m_bufferedBytes < kFileHeaderSize) return TW_DECODE_MORE;
-  if (m_pCursor[0] != 'B' || m_pCursor[1] != 'M') return TW_DECODE_ERROR;
-  m_pixelOffset = ReadDword(m_pCursor + 10);
+  if (m_input.m_nBuffered < kFileHeaderSize) return TW_DECODE_MORE;
+  if (m_input.m_pCursor[0] != 'B' || m_input.m_pCursor[1] != 'M') return TW_DECODE_ERROR;
+  m_pixelOffset = ReadDword(m_input.m_pCursor + 10);
   Consume(kFileHeaderSize);
   m_bytesBefore = kFileHeaderSize;
   m_state = kHeaderSize;
@@ -127,8 +97,8 @@ int CTWBMP::ReadFileHeader() {
 }
 
 int CTWBMP::ReadHeaderSize() {
-  if (m_bufferedBytes < 4) return TW_DECODE_MORE;
-  DWORD size = ReadDword(m_pCursor);
+  if (m_input.m_nBuffered < 4) return TW_DECODE_MORE;
+  DWORD size = ReadDword(m_input.m_pCursor);
   if (size == kInfoHeaderSize) {
     m_state = kInfoHeader;
   } else if (size == kCoreHeaderSize) {
@@ -140,8 +110,8 @@ int CTWBMP::ReadHeaderSize() {
 }
 
 int CTWBMP::ReadInfoHeader() {
-  if (m_bufferedBytes < kInfoHeaderSize) return TW_DECODE_MORE;
-  const BYTE* header = m_pCursor;
+  if (m_input.m_nBuffered < kInfoHeaderSize) return TW_DECODE_MORE;
+  const BYTE* header = m_input.m_pCursor;
   int width = static_cast<LONG>(ReadDword(header + 4));
   int height = static_cast<LONG>(ReadDword(header + 8));
   int bits = ReadWord(header + 14);
@@ -171,13 +141,13 @@ int CTWBMP::ReadInfoHeader() {
   }
   Consume(kInfoHeaderSize);
   m_bytesBefore += kInfoHeaderSize;
-  m_pCallback->OnHeader(this);
+  ReportHeader();
   return TW_DECODE_MORE;
 }
 
 int CTWBMP::ReadCoreHeader() {
-  if (m_bufferedBytes < kCoreHeaderSize) return TW_DECODE_MORE;
-  const BYTE* header = m_pCursor;
+  if (m_input.m_nBuffered < kCoreHeaderSize) return TW_DECODE_MORE;
+  const BYTE* header = m_input.m_pCursor;
   int bits = ReadWord(header + 10);
   if (!IsPaletteDepth(bits) && bits != 24) return TW_DECODE_ERROR;
   int status =
@@ -186,7 +156,7 @@ int CTWBMP::ReadCoreHeader() {
   m_compression = 0;
   Consume(kCoreHeaderSize);
   m_bytesBefore += kCoreHeaderSize;
-  m_pCallback->OnHeader(this);
+  ReportHeader();
   return TW_DECODE_MORE;
 }
 
@@ -222,15 +192,7 @@ int CTWBMP::StartImage(int width, int height, int fileBits, int entries, int tab
   m_firstRow = height - 1;
   m_updateRect.right = width;
   m_updateRect.bottom = height - 1;
-
-  for (int value = 0; value < 256; ++value) {
-    for (int k = 0; k < m_bytesPerFileByte; ++k) {
-      int shift = 8 - fileBits * (k + 1);
-      int index = fileBits == 24 ? 0 : (value >> shift) & ((1 << fileBits) - 1);
-      m_expand[value][k] = static_cast<BYTE>(index < entries ? index : 0);
-    }
-  }
-  m_bRemap = fileBits != 24 && (fileBits != 8 || entries < 256);
+  m_expansion.Build(fileBits, entries);
 
   if (entries > 0) {
     m_state = tableEntrySize == 4 ? kQuadTable : kTripleTable;
@@ -242,9 +204,9 @@ int CTWBMP::StartImage(int width, int height, int fileBits, int entries, int tab
 
 int CTWBMP::ReadColourTable(int entrySize) {
   int tableBytes = entrySize * m_paletteEntries;
-  if (m_bufferedBytes < tableBytes) return TW_DECODE_MORE;
+  if (m_input.m_nBuffered < tableBytes) return TW_DECODE_MORE;
   m_pPalette[0] = static_cast<BYTE>(m_paletteEntries - 1);
-  const BYTE* entry = m_pCursor;
+  const BYTE* entry = m_input.m_pCursor;
   for (int k = 0; k < m_paletteEntries; ++k, entry += entrySize) {
     std::memcpy(m_pPalette + 1 + 3 * k, entry, 3);  // blue, green, red; a fourth byte is skipped
   }
@@ -252,27 +214,6 @@ int CTWBMP::ReadColourTable(int entrySize) {
   m_bytesBefore += tableBytes;
   m_state = kPixels;
   return TW_DECODE_MORE;
-}
-
-void CTWBMP::ExpandInto(BYTE* out, const BYTE* in, int count) const {
-  if (!m_bRemap) {
-    std::memcpy(out, in, count);
-    return;
-  }
-  switch (m_bytesPerFileByte) {
-    case 8:
-      for (int i = 0; i < count; ++i, out += 8) std::memcpy(out, m_expand[in[i]], 8);
-      break;
-    case 2:
-      for (int i = 0; i < count; ++i, out += 2) {
-        out[0] = m_expand[in[i]][0];
-        out[1] = m_expand[in[i]][1];
-      }
-      break;
-    default:
-      for (int i = 0; i < count; ++i) out[i] = m_expand[in[i]][0];
-      break;
-  }
 }
 
 int CTWBMP::ReadPixels() {
@@ -284,19 +225,19 @@ int CTWBMP::ReadPixels() {
     m_bytesBefore = m_pixelOffset;
   }
   if (m_skipBytes > 0) {
-    int skip = static_cast<int>(std::min<DWORD>(m_skipBytes, m_bufferedBytes));
+    int skip = static_cast<int>(std::min<DWORD>(m_skipBytes, m_input.m_nBuffered));
     Consume(skip);
     m_skipBytes -= skip;
     if (m_skipBytes > 0) return TW_DECODE_MORE;
   }
-  while (m_bufferedBytes > 0) {
+  while (m_input.m_nBuffered > 0) {
     int fileColumn = m_column / m_bytesPerFileByte;
-    int count = std::min(m_bufferedBytes, m_rowFileBytes - fileColumn);
-    ExpandInto(m_pRows + m_column, m_pCursor, count);
+    int count = std::min(m_input.m_nBuffered, m_rowFileBytes - fileColumn);
+    m_expansion.ExpandBytes(m_pRows + m_column, m_input.m_pCursor, count);
     m_column += count * m_bytesPerFileByte;
     Consume(count);
     if (m_column < m_stride) continue;
-    m_pCallback->OnProgress(this, 0);
+    ReportRows();
     m_column = 0;
     if (m_bTopDown ? ++m_firstRow == m_height : --m_firstRow < 0) {
       m_state = kComplete;

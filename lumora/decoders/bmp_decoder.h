@@ -3,17 +3,17 @@
 #pragma once
 
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/index_expansion.h"
+#include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
 
-class LUMORA_API CTWBMP : public CTWImageDecoder {
+class LUMORA_API CTWBMP : public CTWStagedDecoder {
  public:
   CTWBMP(TWImageCallback* pCallback, ULONG userData);
   ~CTWBMP() override;
 
   void GetUpdateRect(CRect& rect) override;
   int BeginDecompress() override;
-  int Decompress(const void* pData, LONG length) override;
-  int EndDecompress() override;
   int GetFormatFactor() override { return 50; }
 
   enum { kBufferSize = 1024 };
@@ -28,9 +28,6 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
     kComplete = 7,
   };
 
-  BYTE* m_pBuffer = nullptr;
-  BYTE* m_pCursor = nullptr;
-  int m_bufferedBytes = 0;
   int m_state = kFileHeader;
   int m_paletteEntries = 0;
   int m_fileBits = 0;
@@ -38,7 +35,7 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   int m_column = 0;
 
  private:
-  int Parse();
+  int Parse() override;
   int ReadFileHeader();
   int ReadHeaderSize();
   int ReadInfoHeader();
@@ -46,12 +43,6 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   int StartImage(int width, int height, int fileBits, int entries, int tableEntrySize);
   int ReadColourTable(int entrySize);
   int ReadPixels();
-  void ExpandInto(BYTE* out, const BYTE* in, int count) const;
-  void Consume(int count) {
-    m_pCursor += count;
-    m_bufferedBytes -= count;
-  }
-  void FreeBuffers();
 
   // Where the pixel data starts by the file header, and how many file bytes came before the
   // stage being parsed: a gap between the colour table and the pixels is skipped.
@@ -62,8 +53,5 @@ class LUMORA_API CTWBMP : public CTWImageDecoder {
   // File bytes that fill one row buffer, and the output bytes each file byte becomes.
   int m_rowFileBytes = 0;
   int m_bytesPerFileByte = 1;
-  bool m_bRemap = false;
-  // Per file byte, the index bytes it expands to; indices past the colour table become 0 so that
-  // no consumer reads past the table.
-  BYTE m_expand[256][8] = {};
+  CTWIndexExpansion m_expansion;
 };

@@ -48,19 +48,12 @@ bool SameIgnoringCase(const BYTE* data, const char* text, int count) {
 
 CTWGIF::CTWGIF(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {}
 
-CTWGIF::~CTWGIF() { FreeBuffers(); }
-
-void CTWGIF::FreeBuffers() {
-  delete[] m_pRows;
-  m_pRows = nullptr;
-  delete[] m_pPalette;
-  m_pPalette = nullptr;
-}
+CTWGIF::~CTWGIF() { ReleaseImageBuffers(); }
 
 void CTWGIF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 
 int CTWGIF::BeginDecompress() {
-  FreeBuffers();
+  ReleaseImageBuffers();
   ResetImageFields(0);
   m_state = kSignature;
   m_pBits = m_hold;
@@ -73,27 +66,22 @@ int CTWGIF::BeginDecompress() {
   m_extState = kExtBetween;
   m_resetPending = 1;
   m_code = m_oldCode = m_firstChar = m_inCode = m_stackTop = 0;
-  m_failStatus = 0;
   return TW_DECODE_MORE;
 }
 
 int CTWGIF::EndDecompress() {
-  FreeBuffers();
-  // Without its row buffer an unfinished decoder cannot go on; only BeginDecompress restarts it.
-  if (m_state != kFinished && m_failStatus == 0) m_failStatus = TW_DECODE_ERROR;
+  ReleaseImageBuffers();
+  ConcludeAtEnd();
   return TW_DECODE_MORE;
 }
 
 int CTWGIF::Fail(int status, int state) {
   m_state = state;
-  m_failStatus = status;
-  return status;
+  return Conclude(status);
 }
 
 int CTWGIF::Decompress(const void* pData, LONG length) {
-  // A refused stream stays refused: a later block must not be taken for a good continuation.
-  if (m_failStatus != 0) return m_failStatus;
-  if (m_state == kFinished) return TW_DECODE_COMPLETE;
+  if (FinalStatus()) return FinalStatus();
   if (!pData || length <= 0) return TW_DECODE_MORE;
   const BYTE* p = static_cast<const BYTE*>(pData);
   const BYTE* end = p + length;
@@ -323,7 +311,7 @@ int CTWGIF::HandleImageDescriptor(const BYTE*& p, const BYTE* end) {
   if (!m_pPalette && !MakeDefaultPalette()) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_state = kImageData;
-  m_pCallback->OnHeader(this);
+  ReportHeader();
   return TW_DECODE_MORE;
 }
 
@@ -363,9 +351,11 @@ int CTWGIF::HandleImageData(const BYTE*& p, const BYTE* end) {
     if (p == end) return TW_DECODE_MORE;
     n = *p++;
   }
-  // The block terminator ends the image; a later image and the trailer are never read.
-  m_pCallback->OnProgress(this, 1);
+  // The block terminator ends the image; a later image and the trailer are never read. This call
+  // still answers 3, the following ones 1.
+  ReportComplete();
   m_state = kFinished;
+  Conclude(TW_DECODE_COMPLETE);
   return TW_DECODE_MORE;
 }
 
@@ -555,7 +545,7 @@ void CTWGIF::EmitStacked() {
 }
 
 void CTWGIF::RowComplete() {
-  m_pCallback->OnProgress(this, 0);
+  ReportRows();
   m_column = 0;
   if (!m_interlaced) {
     ++m_firstRow;

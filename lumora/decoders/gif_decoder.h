@@ -84,8 +84,6 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   WORD m_length[kTableSize] = {};
   BYTE m_tail[kTableSize][8] = {};
   short m_tailPrefix[kTableSize] = {};
-  // The answer every later call repeats once decoding has been refused (2 or 4), 0 before.
-  int m_failStatus = 0;
 
  private:
   int HandleBetweenBlocks(const BYTE*& p, const BYTE* end);
@@ -110,5 +108,4 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   bool RowsRemain() const { return m_firstRow < m_height; }
 
   int Fail(int status, int state);
-  void FreeBuffers();
 };

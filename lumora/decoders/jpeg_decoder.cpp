@@ -4,28 +4,20 @@
 #include <cstring>
 #include <new>
 
-#include "lumora/decoders/jpeg_idct.h"
-#include "lumora/framework/staging_feed.h"
+#include "lumora/decoders/jpeg_markers.h"
 
 namespace {
 
 int BigEndian16(const BYTE* p) { return (p[0] << 8) | p[1]; }
 
-// T.81 F.2.2.1 EXTEND: a value below 2^(size-1) stands for a negative difference.
-inline int Extend(int value, int size) {
-  return size == 0 ? 0 : (value < (1 << (size - 1)) ? value + 1 - (1 << size) : value);
-}
-
-// True when one of the four bytes of `word` is 0xFF.
-inline bool HasFF(uint32_t word) {
-  uint32_t inverted = ~word;
-  return ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
-}
+// What a parse step answers besides a decoder status: the parser goes on with its new state.
+constexpr int kGoOn = 0;
 
 }  // namespace
 
 CTWJPEG::CTWJPEG(TWImageCallback* pCallback, ULONG userData)
-    : CTWImageDecoder(pCallback, userData) {
+    : CTWStagedDecoder(pCallback, userData, kBufferSize, m_inputStorage), m_entropy(m_input) {
+  OpenInput();
   m_transparentIndex = -1;
   m_repeatCount = 1;
 }
@@ -33,8 +25,7 @@ CTWJPEG::CTWJPEG(TWImageCallback* pCallback, ULONG userData)
 CTWJPEG::~CTWJPEG() { FreeBuffers(); }
 
 void CTWJPEG::FreeBuffers() {
-  delete[] m_pRows;
-  m_pRows = nullptr;
+  ReleaseImageBuffers();
   delete[] m_pMcuBuffer;
   m_pMcuBuffer = nullptr;
   for (int i = 0; i < kMaxTables; ++i) {
@@ -51,23 +42,15 @@ void CTWJPEG::FreeBuffers() {
 }
 
 void CTWJPEG::ResetForImage() {
-  m_nBuffered = 0;
-  m_pRead = m_input;
-  m_nAvailable = 0;
+  OpenInput();
   m_nSkip = 0;
+  m_nParseState = kMarkerCode;
   m_nMarker = 0;
-  m_bNeedMarker = 1;
   m_bScanOpen = 0;
-  m_bDiscardToMarker = 0;
-  m_nFinalStatus = 0;
   m_nCurrentBlock = 0;
   m_nMcuCount = 0;
   m_nTotalMcus = 0;
-  m_nState = kBlockStart;
-  m_nBitCount = 0;
-  m_bitBuffer = 0;
-  m_nFillStatus = kBitsAvailable;
-  std::memset(m_block, 0, sizeof m_block);
+  m_entropy.Restart();
 }
 
 void CTWJPEG::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
@@ -80,184 +63,197 @@ int CTWJPEG::BeginDecompress() {
   return TW_DECODE_MORE;
 }
 
-int CTWJPEG::Decompress(const void* pData, LONG length) {
-  // A finished image takes no more data and is not announced twice.
-  if (m_nFinalStatus != 0) return m_nFinalStatus;
-  if (!pData || length <= 0) return TW_DECODE_MORE;
-  int status = TWStagingFeed(m_input, kBufferSize, m_nBuffered, pData, length,
-                             [this](const BYTE* data, int count, int& consumed) {
-                               m_pRead = data;
-                               m_nAvailable = count;
-                               int result = ParseMarkers();
-                               consumed = count - m_nAvailable;
-                               return result;
-                             });
-  m_pRead = m_input;
-  m_nAvailable = 0;
-  if (status != TW_DECODE_MORE) m_nFinalStatus = status;
-  return status;
-}
-
 int CTWJPEG::EndDecompress() {
   FreeBuffers();
-  // The tables are gone: whatever comes without a new BeginDecompress is parsed from scratch.
-  m_nBuffered = 0;
-  m_nSkip = 0;
-  m_nMarker = 0;
-  m_bNeedMarker = 1;
-  m_bScanOpen = 0;
-  m_bDiscardToMarker = 0;
+  return CTWStagedDecoder::EndDecompress();
+}
+
+// Segments and entropy-coded data as far as the buffered bytes go: 3 when more are needed, 1 at
+// the end-of-image marker, 2 on error. Each state's step acts only with the bytes it needs.
+int CTWJPEG::Parse() {
+  for (;;) {
+    int status = kGoOn;
+    switch (m_nParseState) {
+      case kSkipSegment:
+        status = SkipSegment();
+        break;
+      case kDiscardData:
+        status = DiscardToMarker();
+        break;
+      case kMarkerCode:
+        status = ReadMarkerCode();
+        break;
+      case kSegment:
+        status = HandleMarker();
+        break;
+      default:
+        status = EnterEntropyData();
+        break;
+    }
+    if (status != kGoOn) return status;
+  }
+}
+
+int CTWJPEG::SkipSegment() {
+  int pass = std::min(m_input.m_nBuffered, m_nSkip);
+  Consume(pass);
+  m_nSkip -= pass;
+  if (m_nSkip > 0) return TW_DECODE_MORE;
+  m_nParseState = kMarkerCode;
+  return kGoOn;
+}
+
+// Any number of fill bytes may stand before a marker code; each is read as a marker of its own.
+int CTWJPEG::ReadMarkerCode() {
+  if (m_input.m_nBuffered == 0) return TW_DECODE_MORE;
+  m_nMarker = *m_input.m_pCursor;
+  Consume(1);
+  m_nParseState = kSegment;
+  return kGoOn;
+}
+
+// The marker just read; a segment whose bytes are not all buffered waits in state kSegment.
+int CTWJPEG::HandleMarker() {
+  const int marker = m_nMarker;
+  const BYTE* p = m_input.m_pCursor;
+  const int available = m_input.m_nBuffered;
+  if (marker >= kRST0 && marker <= kRST7) {
+    // A restart: the bits before the marker are padding.
+    for (int i = 0; i < m_nComponents; ++i) m_components[i].m_dcPredictor = 0;
+    return StartScanData();
+  }
+  switch (marker) {
+    case 0x00:  // no marker: the entropy-coded data goes on
+      m_nParseState = kEntropyData;
+      return kGoOn;
+    case kTEM:
+    case kSOI:
+    case kFill:
+      m_nParseState = kMarkerCode;
+      return kGoOn;
+    case kSOF2:  // progressive and lossless frames are not decoded
+    case kSOF3:
+      return TW_DECODE_ERROR;
+    case kEOI:
+      ReportComplete();
+      return TW_DECODE_COMPLETE;
+    case kDNL:
+      if (available < 4) return TW_DECODE_MORE;
+      m_height = BigEndian16(p + 2);
+      Consume(4);
+      m_nParseState = kMarkerCode;
+      return kGoOn;
+    case kEXP:
+      if (available < 3) return TW_DECODE_MORE;
+      Consume(3);
+      m_nParseState = kMarkerCode;
+      return kGoOn;
+    default:
+      break;
+  }
+  if (available < 2) return TW_DECODE_MORE;
+  const int length = BigEndian16(p);
+  switch (marker) {
+    case kSOF0:
+    case kSOF1:
+    case kDHT:
+    case kDQT:
+    case kSOS:
+      return ReadSegment(length);
+    default:
+      return PassSegment(length);
+  }
+}
+
+// Any segment not read (APPn, COM, DRI, the other frame types, ...) is passed over, across calls
+// when it is longer than what is buffered. The restart interval of DRI is not needed: restart
+// markers are honoured wherever they occur.
+int CTWJPEG::PassSegment(int length) {
+  if (m_input.m_nBuffered >= length) {
+    Consume(length);
+    m_nParseState = kMarkerCode;
+    return kGoOn;
+  }
+  m_nSkip = length - m_input.m_nBuffered;
+  Consume(m_input.m_nBuffered);
+  m_nParseState = kSkipSegment;
   return TW_DECODE_MORE;
 }
 
-int CTWJPEG::ParseMarkers() {
-  if (m_nSkip > 0) {
-    int pass = std::min(m_nAvailable, m_nSkip);
-    Consume(pass);
-    m_nSkip -= pass;
-    if (m_nSkip > 0) return TW_DECODE_MORE;
-    m_bNeedMarker = 1;
-    if (m_nAvailable == 0) return TW_DECODE_MORE;
-  }
-  for (;;) {
-    if (m_bDiscardToMarker && !DiscardToMarker()) return TW_DECODE_MORE;
-    if (m_bNeedMarker) {
-      if (m_nAvailable == 0) return TW_DECODE_MORE;
-      m_nMarker = *m_pRead;
-      Consume(1);
-      m_bNeedMarker = 0;
-    }
-    const BYTE* p = m_pRead;
-    const int marker = m_nMarker;
-    if (marker == 0x00) {
-      int status = EnterEntropyData();
-      if (status != TW_DECODE_COMPLETE) return status;
-      continue;
-    }
-    if (marker >= 0xD0 && marker <= 0xD7) {
-      // A restart: the bits before the marker are padding.
-      for (int i = 0; i < m_nComponents; ++i) m_components[i].m_dcPredictor = 0;
-      StartEntropyData();
-      int status = EnterEntropyData();
-      if (status != TW_DECODE_COMPLETE) return status;
-      continue;
-    }
-    switch (marker) {
-      case 0x01:  // TEM
-      case 0xD8:  // SOI
-      case 0xFF:  // fill byte
-        m_bNeedMarker = 1;
-        continue;
-      case 0xC2:  // SOF2, SOF3: progressive and lossless frames are not decoded
-      case 0xC3:
-        return TW_DECODE_ERROR;
-      case 0xD9:  // EOI
-        if (m_pCallback) m_pCallback->OnProgress(this, 1);
-        return TW_DECODE_COMPLETE;
-      case 0xDC:  // DNL
-        if (m_nAvailable < 4) return TW_DECODE_MORE;
-        m_height = BigEndian16(p + 2);
-        Consume(4);
-        m_bNeedMarker = 1;
-        continue;
-      case 0xDF:  // EXP
-        if (m_nAvailable < 3) return TW_DECODE_MORE;
-        Consume(3);
-        m_bNeedMarker = 1;
-        continue;
-      default:
-        break;
-    }
-    if (m_nAvailable < 2) return TW_DECODE_MORE;
-    const int length = BigEndian16(p);
-    const bool isTable = marker == 0xC4 || marker == 0xDB;
-    const bool isRead = isTable || marker == 0xC0 || marker == 0xC1 || marker == 0xDA;
-    if (!isRead) {
-      // Any other segment is passed over, across calls when it is longer than what is buffered.
-      if (m_nAvailable >= length) {
-        Consume(length);
-      } else {
-        m_nSkip = length - m_nAvailable;
-        Consume(m_nAvailable);
-        return TW_DECODE_MORE;
-      }
-      m_bNeedMarker = 1;
-      continue;
-    }
-    // Table readers stop at the byte after the segment, so they need it buffered too. A segment
-    // that cannot fit the staging area would never be complete.
-    const int needs = isTable ? length + 1 : length;
-    if (needs > kBufferSize || length < 2) return TW_DECODE_ERROR;
-    if (m_nAvailable < needs) return TW_DECODE_MORE;
-    int status = TW_DECODE_MORE;
-    if (marker == 0xC0 || marker == 0xC1) {
-      status = ReadFrameHeader(p, length);
-      if (status != TW_DECODE_MORE) return status;
-      if (m_pCallback) m_pCallback->OnHeader(this);
-    } else if (marker == 0xC4) {
+// SOF0, SOF1, DHT, DQT and SOS, read in place once whole.
+int CTWJPEG::ReadSegment(int length) {
+  // Table readers stop at the byte after the segment, so they need it buffered too. A segment
+  // that cannot fit the staging area would never be complete.
+  const bool isTable = m_nMarker == kDHT || m_nMarker == kDQT;
+  const int needs = isTable ? length + 1 : length;
+  if (needs > kBufferSize || length < 2) return TW_DECODE_ERROR;
+  if (m_input.m_nBuffered < needs) return TW_DECODE_MORE;
+  const BYTE* p = m_input.m_pCursor;
+  int status = TW_DECODE_MORE;
+  switch (m_nMarker) {
+    case kDHT:
       status = ReadHuffmanTables(p, length);
-    } else if (marker == 0xDB) {
+      break;
+    case kDQT:
       status = ReadQuantTables(p, length);
-    } else {
+      break;
+    case kSOS:
       status = ReadScanHeader(p, length);
       if (status == TW_DECODE_MORE) status = PrepareQuantTables();
-    }
-    if (status != TW_DECODE_MORE) return status;
-    Consume(length);
-    if (marker != 0xDA) {
-      m_bNeedMarker = 1;
-      continue;
-    }
-    StartEntropyData();
-    m_bScanOpen = 1;
-    status = EnterEntropyData();
-    if (status != TW_DECODE_COMPLETE) return status;
+      break;
+    default:
+      status = ReadFrameHeader(p, length);
+      if (status == TW_DECODE_MORE) ReportHeader();
+      break;
   }
+  if (status != TW_DECODE_MORE) return status;
+  Consume(length);
+  if (m_nMarker != kSOS) {
+    m_nParseState = kMarkerCode;
+    return kGoOn;
+  }
+  m_bScanOpen = 1;
+  return StartScanData();
 }
 
 // At a scan header and a restart marker: a new block, and the bits before were padding.
-void CTWJPEG::StartEntropyData() {
-  m_nState = kBlockStart;
-  m_nBitCount = 0;
-  m_bitBuffer = 0;
+int CTWJPEG::StartScanData() {
+  m_entropy.Restart();
   m_nMarker = 0;
-  std::memset(m_block, 0, sizeof m_block);
+  m_nParseState = kEntropyData;
+  return kGoOn;
 }
 
-// Decodes entropy-coded data as far as the buffered bytes go. Answers 3 when they ran out (the
-// next call continues the data) and 1 when a marker ends the data, the need-marker flag then set.
+// Decodes entropy-coded data as far as the buffered bytes go; the next call continues it. A
+// marker met in the data, or the end of the frame, hands back to marker reading.
 int CTWJPEG::EnterEntropyData() {
-  m_bNeedMarker = 1;
   // Entropy-coded data without a scan of the frame, or after the frame's last MCU, has nothing to
   // fill; it is passed over up to the next marker.
   if (!m_bScanOpen || FrameComplete()) {
-    m_bDiscardToMarker = 1;
-    return TW_DECODE_COMPLETE;
+    m_nParseState = kDiscardData;
+    return kGoOn;
   }
-  m_bNeedMarker = 0;
-  m_nFillStatus = kBitsAvailable;
-  if (DecodeBlocks() == 0) return TW_DECODE_MORE;
-  m_bNeedMarker = 1;
-  if (FrameComplete()) m_bDiscardToMarker = 1;
-  return TW_DECODE_COMPLETE;
+  if (DecodeBlocks() == CTWJpegEntropyDecoder::kInputEnded) return TW_DECODE_MORE;
+  m_nParseState = FrameComplete() ? kDiscardData : kMarkerCode;
+  return kGoOn;
 }
 
-// Passes bytes up to the 0xFF of the next marker; false while it has not been met.
-bool CTWJPEG::DiscardToMarker() {
-  while (m_nAvailable > 0) {
-    if (*m_pRead == 0xFF) {
-      if (m_nAvailable < 2) return false;
-      if (m_pRead[1] != 0x00) {
-        m_bDiscardToMarker = 0;
-        m_bNeedMarker = 1;
-        return true;
+// Passes bytes up to the 0xFF of the next marker.
+int CTWJPEG::DiscardToMarker() {
+  while (m_input.m_nBuffered > 0) {
+    const BYTE* p = m_input.m_pCursor;
+    if (*p == 0xFF) {
+      if (m_input.m_nBuffered < 2) return TW_DECODE_MORE;
+      if (p[1] != 0x00) {
+        m_nParseState = kMarkerCode;
+        return kGoOn;
       }
       Consume(2);
       continue;
     }
     Consume(1);
   }
-  return false;
+  return TW_DECODE_MORE;
 }
 
 int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
@@ -270,16 +266,14 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
     return TW_DECODE_ERROR;
   }
   // A later frame header starts a new image.
-  delete[] m_pRows;
-  m_pRows = nullptr;
+  ReleaseImageBuffers();
   delete[] m_pMcuBuffer;
   m_pMcuBuffer = nullptr;
   m_nComponents = 0;
   m_bScanOpen = 0;
   m_nCurrentBlock = 0;
   m_nMcuCount = 0;
-  m_nState = kBlockStart;
-  std::memset(m_block, 0, sizeof m_block);
+  m_entropy.StartBlock();
   m_firstRow = 0;
   m_updateRect.SetRectEmpty();
 
@@ -410,255 +404,32 @@ int CTWJPEG::ReadScanHeader(const BYTE* p, int length) {
   return TW_DECODE_MORE;
 }
 
-// Moves whole bytes of entropy-coded data into the bit buffer while they fit, undoing the 0x00
-// stuffed after each 0xFF. It stops before a marker and before an 0xFF that is the last buffered
-// byte, whose meaning the next byte decides.
-void CTWJPEG::FillBitBuffer() {
-  uint64_t bits = m_bitBuffer;
-  int count = m_nBitCount;
-  const BYTE* p = m_pRead;
-  const BYTE* end = p + m_nAvailable;
-  while (count <= 56) {
-    if (count <= 32 && end - p >= 4) {
-      uint32_t word = (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-      if (!HasFF(word)) {
-        bits |= static_cast<uint64_t>(word) << (32 - count);
-        count += 32;
-        p += 4;
-        continue;
-      }
-    }
-    if (p == end) break;
-    BYTE b = *p;
-    if (b == 0xFF) {
-      if (end - p < 2 || p[1] != 0x00) break;
-      p += 2;
-    } else {
-      p += 1;
-    }
-    bits |= static_cast<uint64_t>(b) << (56 - count);
-    count += 8;
-  }
-  m_bitBuffer = bits;
-  m_nBitCount = count;
-  m_nAvailable -= static_cast<int>(p - m_pRead);
-  m_pRead = p;
-}
-
-// The bits wanted are not all at hand: either the input ran out, or a marker follows (its 0xFF is
-// taken, so that the parser reads the marker code next).
-int CTWJPEG::StopForInput() {
-  if (m_nAvailable >= 2 && m_pRead[0] == 0xFF && m_pRead[1] != 0x00) {
-    Consume(1);
-    m_nFillStatus = kMarkerMet;
-  } else {
-    m_nFillStatus = kInputEnded;
-  }
-  return m_nFillStatus;
-}
-
-bool CTWJPEG::DecodeHuffman(const JPEGHuffTable& table, int& symbol) {
-  if (m_nBitCount < 17) FillBitBuffer();
-  int length = table.Decode(static_cast<uint32_t>(m_bitBuffer >> 32), symbol);
-  if (length > m_nBitCount) {
-    StopForInput();
-    return false;
-  }
-  m_bitBuffer <<= length;
-  m_nBitCount -= length;
-  return true;
-}
-
-bool CTWJPEG::ReceiveBits(int count, int& value) {
-  if (count == 0) {
-    value = 0;
-    return true;
-  }
-  if (m_nBitCount < count) {
-    FillBitBuffer();
-    if (m_nBitCount < count) {
-      StopForInput();
-      return false;
-    }
-  }
-  value = static_cast<int>(m_bitBuffer >> (64 - count));
-  m_bitBuffer <<= count;
-  m_nBitCount -= count;
-  return true;
-}
-
-// Decodes blocks until the input runs out (answers 0) or a marker or the end of the frame stops
-// the data (answers 1). It resumes in the entropy state where it stopped; a code or value that
-// was not complete stays in the bit buffer until the rest of its bits arrive.
+// Decodes blocks until the input runs out or a marker or the end of the frame stops the data, and
+// answers which (CTWJpegEntropyDecoder::kInputEnded or kMarkerMet).
 int CTWJPEG::DecodeBlocks() {
   for (;;) {
-    switch (m_nState) {
-      case kBlockStart:
-        if (m_nAvailable == 0 && m_nBitCount == 0) {
-          m_nFillStatus = kInputEnded;
-          return 0;
-        }
-        m_nCurrentComponent = m_blockMap[m_nCurrentBlock];
-        m_nState = kDcCode;
-        [[fallthrough]];
-      case kDcCode: {
-        int symbol;
-        const JPEGComponent& component = m_components[m_nCurrentComponent];
-        if (!DecodeHuffman(*m_pDcTables[component.m_td], symbol)) {
-          return m_nFillStatus == kMarkerMet ? 1 : 0;
-        }
-        m_nDcSize = static_cast<BYTE>(symbol);
-        m_nState = kDcBits;
-      }
-        [[fallthrough]];
-      case kDcBits: {
-        int value;
-        if (!ReceiveBits(m_nDcSize, value)) return m_nFillStatus == kMarkerMet ? 1 : 0;
-        JPEGComponent& component = m_components[m_nCurrentComponent];
-        // Wraps rather than overflows on corrupt data.
-        component.m_dcPredictor = static_cast<int>(static_cast<uint32_t>(component.m_dcPredictor) +
-                                                   static_cast<uint32_t>(Extend(value, m_nDcSize)));
-        m_block[0] = component.m_dcPredictor;
-        m_bBlockHasAc = 0;
-        m_k = 1;
-        m_nState = kAcCode;
-      }
-        [[fallthrough]];
-      case kAcCode:
-      case kAcBits: {
-        const JPEGHuffTable& table = *m_pAcTables[m_components[m_nCurrentComponent].m_ta];
-        int k = m_k;
-        if (m_nState == kAcBits) {
-          int value;
-          if (!ReceiveBits(m_nAcSize, value)) return m_nFillStatus == kMarkerMet ? 1 : 0;
-          m_block[g_jpegNatural[k]] = Extend(value, m_nAcSize);
-          m_bBlockHasAc = 1;
-          ++k;
-          m_nState = kAcCode;
-        }
-        while (k < 64) {
-          if (m_nBitCount < 32) FillBitBuffer();
-          if (m_nBitCount >= 32) {
-            k = DecodeAcFast(table, k);
-            continue;
-          }
-          int symbol;
-          if (!DecodeHuffman(table, symbol)) {
-            m_k = k;
-            return m_nFillStatus == kMarkerMet ? 1 : 0;
-          }
-          m_nAcSize = static_cast<BYTE>(symbol & 15);
-          m_nAcRun = static_cast<BYTE>(symbol >> 4);
-          if (m_nAcSize == 0) {
-            if (m_nAcRun != 15) break;
-            k += 16;
-            continue;
-          }
-          k += m_nAcRun;
-          if (k >= 64) {
-            k = 65;
-            break;
-          }
-          int value;
-          if (!ReceiveBits(m_nAcSize, value)) {
-            m_k = k;
-            m_nState = kAcBits;
-            return m_nFillStatus == kMarkerMet ? 1 : 0;
-          }
-          m_block[g_jpegNatural[k]] = Extend(value, m_nAcSize);
-          m_bBlockHasAc = 1;
-          ++k;
-        }
-        m_k = k;
-        FinishBlock();
-        if (FrameComplete()) {
-          // The frame's last MCU ends the data; what is left in the bit buffer is padding.
-          m_nFillStatus = kMarkerMet;
-          m_nBitCount = 0;
-          m_bitBuffer = 0;
-          return 1;
-        }
-        break;
-      }
-      default:
-        m_nState = kBlockStart;
-        break;
+    m_nCurrentComponent = m_blockMap[m_nCurrentBlock];
+    JPEGComponent& component = m_components[m_nCurrentComponent];
+    int result = m_entropy.DecodeBlock(*m_pDcTables[component.m_td], *m_pAcTables[component.m_ta],
+                                       component.m_dcPredictor);
+    if (result != CTWJpegEntropyDecoder::kBlockDone) return result;
+    FinishBlock();
+    if (FrameComplete()) {
+      // The frame's last MCU ends the data; what is left in the bit buffer is padding.
+      m_entropy.m_bits.Drop();
+      return CTWJpegEntropyDecoder::kMarkerMet;
     }
   }
-}
-
-// AC coefficients from position k on while a code (at most 17 bits) and its value bits (at most
-// 15) are surely at hand, refilling four bytes at a time where they hold no 0xFF. Answers the
-// next position, 64 or more when the block is complete.
-int CTWJPEG::DecodeAcFast(const JPEGHuffTable& table, int k) {
-  uint64_t bits = m_bitBuffer;
-  int count = m_nBitCount;
-  const BYTE* p = m_pRead;
-  const BYTE* end = p + m_nAvailable;
-  int* block = m_block;
-  int hasAc = 0;
-  while (k < 64) {
-    if (count < 32) {
-      if (end - p < 4) break;
-      uint32_t word = (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-      if (HasFF(word)) break;
-      bits |= static_cast<uint64_t>(word) << (32 - count);
-      count += 32;
-      p += 4;
-    }
-    int32_t entry = table.m_acFast[bits >> (64 - JPEGHuffTable::kAcFastBits)];
-    if (entry != 0 && k + ((entry >> 8) & 15) < 64) {
-      k += (entry >> 8) & 15;
-      block[g_jpegNatural[k]] = entry >> 16;
-      hasAc = 1;
-      ++k;
-      bits <<= entry & 0xFF;
-      count -= entry & 0xFF;
-      continue;
-    }
-    int symbol;
-    int length = table.Decode(static_cast<uint32_t>(bits >> 32), symbol);
-    bits <<= length;
-    count -= length;
-    int s = symbol & 15;
-    int r = symbol >> 4;
-    if (s == 0) {
-      if (r != 15) {
-        k = 64;
-        break;
-      }
-      k += 16;
-      continue;
-    }
-    k += r;
-    if (k >= 64) {
-      k = 65;  // a run past the block's end: the value bits are not read
-      break;
-    }
-    int value = static_cast<int>(bits >> (64 - s));
-    bits <<= s;
-    count -= s;
-    block[g_jpegNatural[k]] = Extend(value, s);
-    hasAc = 1;
-    ++k;
-  }
-  m_bitBuffer = bits;
-  m_nBitCount = count;
-  m_nAvailable -= static_cast<int>(p - m_pRead);
-  m_pRead = p;
-  m_bBlockHasAc |= hasAc;
-  return k;
 }
 
 void CTWJPEG::FinishBlock() {
   if (m_pfnCoefficientObserver) {
     const JPEGComponent& component = m_components[m_nCurrentComponent];
     m_pfnCoefficientObserver(m_pObserverContext, m_nCurrentComponent, m_nMcuCount,
-                             m_nCurrentBlock - component.m_firstBlock, m_block);
+                             m_nCurrentBlock - component.m_firstBlock, m_entropy.m_block);
   }
   ReconstructBlock();
   m_nCurrentBlock = static_cast<BYTE>((m_nCurrentBlock + 1) % m_nBlocksPerMcu);
-  m_nState = kBlockStart;
   if (m_nCurrentBlock == 0) {
     EmitMCU(m_pRows);
     ++m_nMcuCount;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "lumora/decoders/jpeg_entropy_decoder.h"
 #include "lumora/decoders/jpeg_huffman_table.h"
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
 
 // One component of the frame header, with the scan's table choices and its DC predictor.
@@ -25,36 +27,33 @@ struct JPEGComponent {
 using TWJpegCoefficientObserver = void (*)(void* pContext, int component, int mcu, int block,
                                            const int* coefficients);
 
-class LUMORA_API CTWJPEG : public CTWImageDecoder {
+class LUMORA_API CTWJPEG : public CTWStagedDecoder {
  public:
   CTWJPEG(TWImageCallback* pCallback, ULONG userData);
   ~CTWJPEG() override;
 
   void GetUpdateRect(CRect& rect) override;
   int BeginDecompress() override;
-  int Decompress(const void* pData, LONG length) override;
   int EndDecompress() override;
   int GetFormatFactor() override { return 200; }
 
   enum { kBufferSize = 4096, kMaxComponents = 4, kMaxBlocksPerMcu = 10, kMaxTables = 4 };
-  // Entropy states: where DecodeBlocks resumes.
-  enum EntropyState { kBlockStart = 0, kDcCode = 1, kDcBits = 2, kAcCode = 3, kAcBits = 4 };
-  // What the bit reader met when it could not give the bits wanted.
-  enum FillStatus { kBitsAvailable = 0, kInputEnded = 1, kMarkerMet = 2 };
+  // Where Parse resumes.
+  enum ParseState {
+    kMarkerCode = 0,   // the next byte is a marker code
+    kSegment = 1,      // m_nMarker's segment waits for the rest of its bytes
+    kSkipSegment = 2,  // a passed-over segment, m_nSkip bytes of it still to come
+    kEntropyData = 3,  // entropy-coded data of the scan, decoded
+    kDiscardData = 4,  // entropy-coded data with nothing to fill, passed up to the next marker
+  };
 
-  // Input: the staging area and, while the parser runs, its read position.
-  BYTE m_input[kBufferSize];
-  int m_nBuffered = 0;
-  const BYTE* m_pRead = nullptr;
-  int m_nAvailable = 0;  // unread bytes from m_pRead on
-  int m_nSkip = 0;       // bytes of a passed-over segment still to come
+  // Input: the staging area inside the object, which m_input feeds from.
+  BYTE m_inputStorage[kBufferSize];
+  int m_nSkip = 0;  // bytes of a passed-over segment still to come
 
   // Parser.
+  int m_nParseState = kMarkerCode;
   int m_nMarker = 0;  // marker being handled; 0 while entropy-coded data is decoded
-  int m_bNeedMarker = 1;
-  int m_bScanOpen = 0;         // a scan header has been read: entropy-coded data may follow
-  int m_bDiscardToMarker = 0;  // the frame is complete: data up to the next marker is passed
-  int m_nFinalStatus = 0;      // 1 or 2 once the image is complete or has failed
 
   // Frame.
   BYTE m_nComponents = 0;
@@ -64,8 +63,10 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   BYTE m_nBlocksPerMcu = 0;
   BYTE m_blockMap[kMaxBlocksPerMcu] = {};
   BYTE m_nCurrentBlock = 0;
+  int m_nCurrentComponent = 0;  // of the block being decoded
   int m_nTotalMcus = 0;
   int m_nMcuCount = 0;
+  int m_bScanOpen = 0;  // a scan header of the frame has been read: its data has blocks to fill
 
   // Tables, indexed by table number.
   WORD* m_pQuantTables[kMaxTables] = {};         // as read, zigzag order, until the next scan
@@ -73,22 +74,11 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
   JPEGHuffTable* m_pDcTables[kMaxTables] = {};
   JPEGHuffTable* m_pAcTables[kMaxTables] = {};
 
-  // Entropy decoding.
-  int m_nState = kBlockStart;
-  BYTE m_nDcSize = 0;
-  int m_k = 0;  // next zigzag position
-  BYTE m_nAcSize = 0, m_nAcRun = 0;
-  int m_nCurrentComponent = 0;
-  int m_bBlockHasAc = 0;                // an AC coefficient of the block has been stored
-  alignas(16) int m_block[64] = {};     // coefficients in natural order; zero between blocks
-  alignas(16) BYTE m_samples[64] = {};  // the block's samples after the inverse DCT
+  CTWJpegEntropyDecoder m_entropy;
 
-  // Bit reader: unread bits left-aligned (the next bit is the most significant).
-  uint64_t m_bitBuffer = 0;
-  int m_nBitCount = 0;
-  int m_nFillStatus = kBitsAvailable;
-
-  // Reconstruction: one plane per component, MCU width by MCU height samples each.
+  // Reconstruction: the block's samples after the inverse DCT, and one plane per component, MCU
+  // width by MCU height samples each.
+  alignas(16) BYTE m_samples[64] = {};
   BYTE* m_pMcuBuffer = nullptr;
 
   TWJpegCoefficientObserver m_pfnCoefficientObserver = nullptr;
@@ -96,28 +86,24 @@ class LUMORA_API CTWJPEG : public CTWImageDecoder {
 
  private:
   void ResetForImage();
-  void StartEntropyData();
   void FreeBuffers();
-  void Consume(int count) {
-    m_pRead += count;
-    m_nAvailable -= count;
-  }
 
-  int ParseMarkers();
+  int Parse() override;
+  int SkipSegment();
+  int ReadMarkerCode();
+  int HandleMarker();
+  int PassSegment(int length);
+  int ReadSegment(int length);
+  int StartScanData();
   int EnterEntropyData();
-  bool DiscardToMarker();
+  int DiscardToMarker();
   int ReadFrameHeader(const BYTE* p, int length);
   int ReadQuantTables(const BYTE* p, int length);
   int ReadHuffmanTables(const BYTE* p, int length);
   int ReadScanHeader(const BYTE* p, int length);
   bool FrameComplete() const { return m_nMcuCount >= m_nTotalMcus; }
 
-  void FillBitBuffer();
-  int StopForInput();
   int DecodeBlocks();
-  bool DecodeHuffman(const JPEGHuffTable& table, int& symbol);
-  bool ReceiveBits(int count, int& value);
-  int DecodeAcFast(const JPEGHuffTable& table, int k);
   void FinishBlock();
 
   // Sample reconstruction.

@@ -31,10 +31,10 @@ int CTWJPEG::PrepareQuantTables() {
 
 void CTWJPEG::ReconstructBlock() {
   const float* scaled = m_pScaledQuantTables[m_components[m_nCurrentComponent].m_tq];
-  if (m_bBlockHasAc) {
-    JpegInverseDCT(m_block, scaled, m_samples);
+  if (m_entropy.m_bBlockHasAc) {
+    JpegInverseDCT(m_entropy.m_block, scaled, m_samples);
   } else {
-    JpegInverseDCTDcOnly(m_block, scaled, m_samples);
+    JpegInverseDCTDcOnly(m_entropy.m_block, scaled, m_samples);
   }
   StoreBlock();
 }
@@ -80,8 +80,8 @@ void CTWJPEG::EmitMCU(BYTE* band) {
       JpegConvertYCbCrRow(y, y + planeSize, y + 2 * planeSize, bgr, visible);
     }
   }
-  if (column == m_nMcusPerRow - 1 && m_pCallback) {
-    m_pCallback->OnProgress(this, 0);
+  if (column == m_nMcusPerRow - 1) {
+    ReportRows();
     m_firstRow += m_nMcuHeight;
   }
 }

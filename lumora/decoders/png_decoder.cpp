@@ -33,10 +33,7 @@ void CTWPNG::Release() {
   ReleaseReader();
   delete[] m_pImage;
   m_pImage = nullptr;
-  delete[] m_pRows;
-  m_pRows = nullptr;
-  delete[] m_pPalette;
-  m_pPalette = nullptr;
+  ReleaseImageBuffers();
 }
 
 void CTWPNG::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
@@ -44,7 +41,6 @@ void CTWPNG::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 int CTWPNG::BeginDecompress() {
   Release();
   ResetImageFields(0);
-  m_status = TW_DECODE_MORE;
   m_pixelBytes = 0;
   m_rowsLeft = 0;
   m_bRemap = false;
@@ -52,8 +48,7 @@ int CTWPNG::BeginDecompress() {
   if (m_pPng) m_pInfo = png_create_info_struct(m_pPng);
   if (!m_pInfo) {
     ReleaseReader();
-    m_status = TW_DECODE_ERROR;
-    return m_status;
+    return Conclude(TW_DECODE_ERROR);
   }
   png_set_user_limits(m_pPng, kTWMaxImageDimension, kTWMaxImageDimension);
   png_set_progressive_read_fn(m_pPng, this, OnInfo, OnRow, OnEnd);
@@ -61,13 +56,13 @@ int CTWPNG::BeginDecompress() {
 }
 
 int CTWPNG::Decompress(const void* pData, LONG length) {
-  if (m_status != TW_DECODE_MORE) return m_status;
+  if (FinalStatus()) return FinalStatus();
   if (!m_pPng) return TW_DECODE_ERROR;  // not begun
   if (!pData || length <= 0) return TW_DECODE_MORE;
   if (Feed(static_cast<const BYTE*>(pData), static_cast<size_t>(length)) != TW_DECODE_MORE) {
-    m_status = TW_DECODE_ERROR;
+    return Conclude(TW_DECODE_ERROR);
   }
-  return m_status;
+  return FinalStatus() ? FinalStatus() : TW_DECODE_MORE;
 }
 
 // libpng leaves by longjmp on an error, so this frame holds nothing that needs destroying.
@@ -79,14 +74,14 @@ int CTWPNG::Feed(const BYTE* pData, size_t length) {
 
 int CTWPNG::EndDecompress() {
   Release();
-  if (m_status == TW_DECODE_MORE) m_status = TW_DECODE_ERROR;
+  ConcludeAtEnd();
   return TW_DECODE_MORE;
 }
 
 void CTWPNG::OnInfo(png_structp pPng, png_infop) {
   CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
   if (!self->SetUpImage()) png_error(pPng, "unsupported");
-  if (self->m_pCallback) self->m_pCallback->OnHeader(self);
+  self->ReportHeader();
 }
 
 void CTWPNG::OnRow(png_structp pPng, png_bytep pRow, png_uint_32 rowNumber, int pass) {
@@ -99,8 +94,8 @@ void CTWPNG::OnEnd(png_structp pPng, png_infop) {
   // libpng only warns when the compressed data ends or breaks before the last row and reads on to
   // IEND; such an image is corrupt, not complete.
   if (self->m_rowsLeft > 0) png_error(pPng, "rows missing");
-  self->m_status = TW_DECODE_COMPLETE;
-  if (self->m_pCallback) self->m_pCallback->OnProgress(self, 1);
+  self->ReportComplete();
+  self->Conclude(TW_DECODE_COMPLETE);
 }
 
 // The transformations that give the row format, the colour table and the buffers.
@@ -231,7 +226,7 @@ void CTWPNG::DeliverRow(const BYTE* pRow, int rowNumber, int pass) {
   m_firstRow = rowNumber;
   m_repeatCount = 1;
   --m_rowsLeft;
-  if (m_pCallback) m_pCallback->OnProgress(this, 0);
+  ReportRows();
   m_firstRow = rowNumber + 1;
 }
 
@@ -258,7 +253,7 @@ void CTWPNG::DeliverPassRow(const BYTE* pRow, int rowNumber, int pass) {
   m_firstRow = static_cast<int>(line);
   m_repeatCount = p.blockHeight;
   --m_rowsLeft;
-  if (m_pCallback) m_pCallback->OnProgress(this, 0);
+  ReportRows();
   m_firstRow = static_cast<int>(std::min<long long>(line + p.yStep, m_height));
   m_repeatCount = 1;
 }

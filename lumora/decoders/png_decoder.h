@@ -49,7 +49,6 @@ class LUMORA_API CTWPNG : public CTWImageDecoder {
 
   png_struct_def* m_pPng = nullptr;
   png_info_def* m_pInfo = nullptr;
-  int m_status = TW_DECODE_MORE;
   int m_pixelBytes = 0;
   int m_rowsLeft = 0;  // reports still to come, pass rows included
   bool m_bRemap = false;

@@ -38,17 +38,10 @@ CTWTIFF::CTWTIFF(TWImageCallback* pCallback, ULONG userData)
   m_bitsPerPixel = 1;
 }
 
-CTWTIFF::~CTWTIFF() { FreeImageBuffers(); }
-
-void CTWTIFF::FreeImageBuffers() {
-  delete[] m_pRows;
-  m_pRows = nullptr;
-  delete[] m_pPalette;
-  m_pPalette = nullptr;
-}
+CTWTIFF::~CTWTIFF() { ReleaseImageBuffers(); }
 
 void CTWTIFF::Reset() {
-  FreeImageBuffers();
+  ReleaseImageBuffers();
   ResetImageFields(1);
   m_tagFlags = 0;
   m_byteOrder = 0;
@@ -67,8 +60,6 @@ void CTWTIFF::Reset() {
   m_bStripOffsetsSeen = false;
   m_paletteEntries = 0;
   m_fileRowBytes = 0;
-  m_bExpand = false;
-  m_bRemap = false;
 }
 
 void CTWTIFF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
@@ -82,19 +73,23 @@ int CTWTIFF::BeginDecompress() {
 
 int CTWTIFF::Decompress(const void* pData, LONG length) {
   if (!m_bCollecting) return TW_DECODE_ERROR;
+  if (FinalStatus()) return FinalStatus();
   if (!pData || length <= 0) return TW_DECODE_MORE;
-  if (!m_chunks.Append(static_cast<const BYTE*>(pData), static_cast<size_t>(length))) {
-    return TW_DECODE_ERROR;
-  }
-  return TW_DECODE_MORE;
+  // A block that could not be stored leaves a hole in the file: nothing after it may be decoded.
+  bool stored = m_chunks.Append(static_cast<const BYTE*>(pData), static_cast<size_t>(length));
+  return Conclude(stored ? TW_DECODE_MORE : TW_DECODE_ERROR);
 }
 
 int CTWTIFF::EndDecompress() {
   // A second call decodes nothing again and answers as the first did.
   if (!m_bCollecting) return m_endStatus;
   m_bCollecting = false;
-  m_endStatus = m_chunks.Join() ? Decode() : TW_DECODE_ERROR;
-  FreeImageBuffers();
+  if (FinalStatus()) {
+    m_endStatus = FinalStatus();
+  } else {
+    m_endStatus = m_chunks.Join() ? Decode() : TW_DECODE_ERROR;
+  }
+  ReleaseImageBuffers();
   return m_endStatus;
 }
 
@@ -137,7 +132,7 @@ int CTWTIFF::Decode() {
   }
   if (SetUp() != TW_DECODE_MORE) return DecodeWithLibtiff();
 
-  m_pCallback->OnHeader(this);
+  ReportHeader();
   m_rowCount = 1;
   int rowsLeft = m_height;
   for (int strip = 0; strip < m_stripCount && rowsLeft > 0; ++strip) {
@@ -148,18 +143,18 @@ int CTWTIFF::Decode() {
     const BYTE* in = m_pFile + offset;
     for (int row = 0; row < rows; ++row, in += m_fileRowBytes) {
       ConvertRow(in);
-      m_pCallback->OnProgress(this, 0);
+      ReportRows();
       ++m_firstRow;
     }
   }
-  m_pCallback->OnProgress(this, 1);
+  ReportComplete();
   return TW_DECODE_MORE;
 }
 
 // What the own reading refuses, read from the same joined copy through libtiff. A file whose data
 // breaks off ends without completion, one whose data is corrupt with status 2.
 int CTWTIFF::DecodeWithLibtiff() {
-  FreeImageBuffers();
+  ReleaseImageBuffers();
   ResetImageFields(1);
   CTiffLibtiffReader reader;
   if (!reader.Open(m_pFile, m_fileSize)) return TW_DECODE_ERROR;
@@ -171,14 +166,14 @@ int CTWTIFF::DecodeWithLibtiff() {
   if (m_bitsPerPixel == 8 && !(m_pPalette = reader.NewColourTable())) return TW_DECODE_ERROR;
   m_pRows = new (std::nothrow) BYTE[m_stride];
   if (!m_pRows) return TW_DECODE_ERROR;
-  m_pCallback->OnHeader(this);
+  ReportHeader();
   for (int line = 0; line < m_height; ++line, ++m_firstRow) {
     if (!reader.ReadRow(line, m_pRows)) {
       return reader.IsCutShort() ? TW_DECODE_MORE : TW_DECODE_ERROR;
     }
-    m_pCallback->OnProgress(this, 0);
+    ReportRows();
   }
-  m_pCallback->OnProgress(this, 1);
+  ReportComplete();
   return TW_DECODE_MORE;
 }
 
@@ -333,17 +328,7 @@ int CTWTIFF::SetUp() {
   m_bitsPerPixel = m_pixelBits == 24 ? 24 : 8;
   m_stride = m_pixelBits == 24 ? 3 * m_width : m_width;
   m_fileRowBytes = static_cast<int>((static_cast<long long>(m_pixelBits) * m_width + 7) / 8);
-  m_bExpand = m_pixelBits == 1 || m_pixelBits == 4;
-  m_bRemap = m_pixelBits != 24 && m_paletteEntries < (1 << m_pixelBits);
-  if (m_pixelBits != 24) {
-    int perByte = 8 / m_pixelBits;
-    for (int value = 0; value < 256; ++value) {
-      for (int k = 0; k < perByte; ++k) {
-        int index = (value >> (8 - m_pixelBits * (k + 1))) & ((1 << m_pixelBits) - 1);
-        m_expand[value][k] = static_cast<BYTE>(index < m_paletteEntries ? index : 0);
-      }
-    }
-  }
+  m_expansion.Build(m_pixelBits, m_paletteEntries);
   m_updateRect.right = m_width;
   if (m_rowsPerStrip == kNoRowsPerStrip) m_rowsPerStrip = m_height;
   if (m_rowsPerStrip <= 0) return TW_DECODE_ERROR;
@@ -379,23 +364,16 @@ bool CTWTIFF::StripStart(int strip, size_t& offset) const {
   return offset <= m_fileSize;
 }
 
-// The row buffer never overlaps the file copy, which lets the compiler vectorise the loops.
+// The row buffer never overlaps the file copy, which lets the compiler vectorise the loop.
 void CTWTIFF::ConvertRow(const BYTE* __restrict in) {
+  if (m_pixelBits != 24) {
+    m_expansion.ExpandPixels(m_pRows, in, m_width);
+    return;
+  }
   BYTE* __restrict out = m_pRows;
-  if (m_pixelBits == 24) {
-    for (int x = 0; x < 3 * m_width; x += 3) {
-      out[x] = in[x + 2];
-      out[x + 1] = in[x + 1];
-      out[x + 2] = in[x];
-    }
-  } else if (m_bExpand) {
-    int perByte = 8 / m_pixelBits;
-    int whole = m_width / perByte;
-    for (int i = 0; i < whole; ++i, out += perByte) std::memcpy(out, m_expand[in[i]], perByte);
-    if (int rest = m_width - whole * perByte) std::memcpy(out, m_expand[in[whole]], rest);
-  } else if (m_bRemap) {
-    for (int x = 0; x < m_width; ++x) out[x] = m_expand[in[x]][0];
-  } else {
-    std::memcpy(out, in, m_width);
+  for (int x = 0; x < 3 * m_width; x += 3) {
+    out[x] = in[x + 2];
+    out[x + 1] = in[x + 1];
+    out[x + 2] = in[x];
   }
 }

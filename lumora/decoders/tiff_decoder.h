@@ -9,6 +9,7 @@
 
 #include "lumora/decoders/tiff_chunk_list.h"
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/index_expansion.h"
 #include "lumora/lumora_api.h"
 
 class LUMORA_API CTWTIFF : public CTWImageDecoder {
@@ -43,7 +44,6 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
 
  private:
   void Reset();
-  void FreeImageBuffers();
   int Decode();
   int DecodeWithLibtiff();
   int ReadEntry(const BYTE* entry);
@@ -70,9 +70,6 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
   bool m_bStripOffsetsSeen = false;
   int m_paletteEntries = 0;
   int m_fileRowBytes = 0;
-  // 1- and 4-bit rows are reported one index byte per pixel: per file byte, the indices it holds,
-  // first pixel first; indices past the colour table become 0.
-  bool m_bExpand = false;
-  bool m_bRemap = false;
-  BYTE m_expand[256][8] = {};
+  // Index rows are reported one index byte per pixel.
+  CTWIndexExpansion m_expansion;
 };

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "lumora/framework/staging_feed.h"
-
 namespace {
 
 // An underscore needs this many characters buffered before its macro is matched and its number
@@ -50,47 +48,21 @@ int ReadDecimal(const BYTE* text, const BYTE* end) {
 
 }  // namespace
 
-CTWXBM::CTWXBM(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {
+CTWXBM::CTWXBM(TWImageCallback* pCallback, ULONG userData)
+    : CTWStagedDecoder(pCallback, userData, kBufferSize) {
   m_bitsPerPixel = 1;
 }
 
-CTWXBM::~CTWXBM() { FreeBuffers(); }
-
-void CTWXBM::FreeBuffers() {
-  delete[] m_pRows;
-  m_pRows = nullptr;
-  delete[] m_pBuffer;
-  m_pBuffer = nullptr;
-  m_pCursor = nullptr;
-  m_bufferedBytes = 0;
-}
+CTWXBM::~CTWXBM() { ReleaseImageBuffers(); }
 
 void CTWXBM::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 
 int CTWXBM::BeginDecompress() {
-  FreeBuffers();
+  ReleaseImageBuffers();
   m_parseFlags = 0;
   m_rowPos = 0;
   ResetImageFields(1);
-  m_pBuffer = new (std::nothrow) BYTE[kBufferSize];
-  if (!m_pBuffer) return TW_DECODE_ERROR;
-  m_pCursor = m_pBuffer;
-  return TW_DECODE_MORE;
-}
-
-int CTWXBM::Decompress(const void* pData, LONG length) {
-  // Once finished, more text changes nothing and the completion is not announced twice.
-  if (m_parseFlags == (kWidthRead | kHeightRead | kHeaderReported | kBraceFound | kFinished)) {
-    return TW_DECODE_COMPLETE;
-  }
-  if (!m_pBuffer || !pData || length <= 0) return m_pBuffer ? TW_DECODE_MORE : TW_DECODE_ERROR;
-  return TWCursorStagingFeed(m_pBuffer, kBufferSize, m_pCursor, m_bufferedBytes, pData, length,
-                             [this] { return Parse(); });
-}
-
-int CTWXBM::EndDecompress() {
-  FreeBuffers();
-  return TW_DECODE_MORE;
+  return OpenInput();
 }
 
 int CTWXBM::Parse() {
@@ -99,31 +71,31 @@ int CTWXBM::Parse() {
     if (m_parseFlags < (kWidthRead | kHeightRead)) return TW_DECODE_MORE;
   }
   if (m_parseFlags == (kWidthRead | kHeightRead)) {
-    int status = ReportHeader();
+    int status = StartRows();
     if (status != TW_DECODE_MORE) return status;
   }
   if (m_parseFlags == (kWidthRead | kHeightRead | kHeaderReported)) FindBrace();
   if (m_parseFlags == (kWidthRead | kHeightRead | kHeaderReported | kBraceFound)) ScanValues();
   if (m_parseFlags & kFinished) {
-    m_pCallback->OnProgress(this, 1);
+    ReportComplete();
     return TW_DECODE_COMPLETE;
   }
   return TW_DECODE_MORE;
 }
 
 int CTWXBM::ScanMacros() {
-  while (m_bufferedBytes > 0 && m_parseFlags < (kWidthRead | kHeightRead)) {
-    if (*m_pCursor == '_') {
-      if (m_bufferedBytes < kMacroLookahead) return TW_DECODE_MORE;
-      const BYTE* windowEnd = m_pCursor + kMacroLookahead;
-      if (std::memcmp(m_pCursor, "_width ", 7) == 0) {
+  while (m_input.m_nBuffered > 0 && m_parseFlags < (kWidthRead | kHeightRead)) {
+    if (*m_input.m_pCursor == '_') {
+      if (m_input.m_nBuffered < kMacroLookahead) return TW_DECODE_MORE;
+      const BYTE* windowEnd = m_input.m_pCursor + kMacroLookahead;
+      if (std::memcmp(m_input.m_pCursor, "_width ", 7) == 0) {
         Consume(7);
-        m_width = ReadDecimal(m_pCursor, windowEnd);
+        m_width = ReadDecimal(m_input.m_pCursor, windowEnd);
         m_updateRect.right = m_width;
         m_parseFlags |= kWidthRead;
-      } else if (std::memcmp(m_pCursor, "_height ", 8) == 0) {
+      } else if (std::memcmp(m_input.m_pCursor, "_height ", 8) == 0) {
         Consume(8);
-        m_height = ReadDecimal(m_pCursor, windowEnd);
+        m_height = ReadDecimal(m_input.m_pCursor, windowEnd);
         m_parseFlags |= kHeightRead;
       }
     }
@@ -133,7 +105,7 @@ int CTWXBM::ScanMacros() {
   return TW_DECODE_MORE;
 }
 
-int CTWXBM::ReportHeader() {
+int CTWXBM::StartRows() {
   // A size of 0 or less (a macro without digits reads as 0) would leave the row buffer too small
   // for the values; refuse it, and sizes no real bitmap has.
   if (m_width <= 0 || m_height <= 0 || m_width > kTWMaxImageDimension ||
@@ -143,33 +115,33 @@ int CTWXBM::ReportHeader() {
   m_stride = (m_width + 7) / 8;
   m_pRows = new (std::nothrow) BYTE[m_stride]();
   if (!m_pRows) return TW_DECODE_ERROR;
-  m_pCallback->OnHeader(this);
+  ReportHeader();
   m_parseFlags |= kHeaderReported;
   return TW_DECODE_MORE;
 }
 
 void CTWXBM::FindBrace() {
-  const void* brace = std::memchr(m_pCursor, '{', m_bufferedBytes);
+  const void* brace = std::memchr(m_input.m_pCursor, '{', m_input.m_nBuffered);
   if (!brace) {
-    Consume(m_bufferedBytes);
+    Consume(m_input.m_nBuffered);
     return;
   }
-  Consume(static_cast<int>(static_cast<const BYTE*>(brace) - m_pCursor));
+  Consume(static_cast<int>(static_cast<const BYTE*>(brace) - m_input.m_pCursor));
   m_parseFlags |= kBraceFound;
 }
 
 void CTWXBM::ScanValues() {
-  while (m_bufferedBytes > 0 && !(m_parseFlags & kFinished)) {
-    BYTE c = *m_pCursor;
+  while (m_input.m_nBuffered > 0 && !(m_parseFlags & kFinished)) {
+    BYTE c = *m_input.m_pCursor;
     if (c == '}') {
       m_parseFlags |= kFinished;
     } else if (c == 'x') {
-      if (m_bufferedBytes < kValueLookahead) return;
+      if (m_input.m_nBuffered < kValueLookahead) return;
       Consume(1);
-      StoreByte(HexByte(m_pCursor));
+      StoreByte(HexByte(m_input.m_pCursor));
       Consume(2);
-      if (IsHexDigit(*m_pCursor) && !(m_parseFlags & kFinished)) {
-        StoreByte(HexByte(m_pCursor));
+      if (IsHexDigit(*m_input.m_pCursor) && !(m_parseFlags & kFinished)) {
+        StoreByte(HexByte(m_input.m_pCursor));
         Consume(2);
       }
     } else {
@@ -181,7 +153,7 @@ void CTWXBM::ScanValues() {
 void CTWXBM::StoreByte(BYTE value) {
   m_pRows[m_rowPos++] = value;
   if (m_rowPos < m_stride) return;
-  m_pCallback->OnProgress(this, 0);
+  ReportRows();
   m_rowPos = 0;
   ++m_firstRow;
   if (m_firstRow == m_height) m_parseFlags |= kFinished;

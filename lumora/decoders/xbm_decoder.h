@@ -2,17 +2,16 @@
 #pragma once
 
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
 
-class LUMORA_API CTWXBM : public CTWImageDecoder {
+class LUMORA_API CTWXBM : public CTWStagedDecoder {
  public:
   CTWXBM(TWImageCallback* pCallback, ULONG userData);
   ~CTWXBM() override;
 
   void GetUpdateRect(CRect& rect) override;
   int BeginDecompress() override;
-  int Decompress(const void* pData, LONG length) override;
-  int EndDecompress() override;
   int GetFormatFactor() override { return 50; }
 
   enum { kBufferSize = 1024 };
@@ -24,22 +23,14 @@ class LUMORA_API CTWXBM : public CTWImageDecoder {
     kFinished = 16,
   };
 
-  BYTE* m_pBuffer = nullptr;
-  BYTE* m_pCursor = nullptr;
-  int m_bufferedBytes = 0;
   int m_parseFlags = 0;
   int m_rowPos = 0;
 
  private:
-  int Parse();
+  int Parse() override;
   int ScanMacros();
-  int ReportHeader();
+  int StartRows();
   void FindBrace();
   void ScanValues();
   void StoreByte(BYTE value);
-  void Consume(int count) {
-    m_pCursor += count;
-    m_bufferedBytes -= count;
-  }
-  void FreeBuffers();
 };

@@ -36,6 +36,7 @@ class LUMORA_API CTWImageDecoder {
  public:
   CTWImageDecoder(TWImageCallback* pCallback, ULONG userData)
       : m_pCallback(pCallback), m_userData(userData) {}
+  // Does nothing: a class of the application's own may point the fields at buffers it keeps.
   virtual ~CTWImageDecoder() {}
 
   virtual void GetUpdateRect(CRect& rect) = 0;
@@ -75,6 +76,40 @@ class LUMORA_API CTWImageDecoder {
   ULONG m_userData;
 
  protected:
+  // Lumora's decoders own their row buffer and colour table and release them here, at
+  // EndDecompress, at a restart and when they are destroyed.
+  void ReleaseImageBuffers() {
+    delete[] m_pRows;
+    m_pRows = nullptr;
+    delete[] m_pPalette;
+    m_pPalette = nullptr;
+  }
+
+  // The reports go nowhere while no callback is set: the factory creates decoders without one.
+  void ReportHeader() {
+    if (m_pCallback) m_pCallback->OnHeader(this);
+  }
+  void ReportRows() {
+    if (m_pCallback) m_pCallback->OnProgress(this, 0);
+  }
+  void ReportComplete() {
+    if (m_pCallback) m_pCallback->OnProgress(this, 1);
+  }
+
+  // 0 while the image is open. Once it completed (1) or failed (2, 4), every later Decompress
+  // answers that again, takes no data and reports nothing until BeginDecompress: completion is
+  // announced once, and a later block is never taken for a good continuation of a refused stream.
+  int FinalStatus() const { return m_finalStatus; }
+  // Keeps a status that ends the image as the final one; answers the status.
+  int Conclude(int status) {
+    if (status != TW_DECODE_MORE) m_finalStatus = status;
+    return status;
+  }
+  // EndDecompress released what an open image needed to go on; only BeginDecompress restarts it.
+  void ConcludeAtEnd() {
+    if (m_finalStatus == 0) m_finalStatus = TW_DECODE_ERROR;
+  }
+
   // The band of lines completed since the previous call; the rectangle is not normalised, so a
   // bottom-up decoder answers its top below its bottom.
   void AdvanceUpdateRect(CRect& rect) {
@@ -83,8 +118,8 @@ class LUMORA_API CTWImageDecoder {
     rect = m_updateRect;
   }
 
-  // The contract's fields as they stand before an image's header; each decoder names the depth it
-  // starts from.
+  // The contract's fields as they stand before an image's header, and the image open again; each
+  // decoder names the depth it starts from.
   void ResetImageFields(int bitsPerPixel) {
     m_width = 0;
     m_height = 0;
@@ -95,5 +130,9 @@ class LUMORA_API CTWImageDecoder {
     m_repeatCount = 1;
     m_firstRow = 0;
     m_updateRect.SetRectEmpty();
+    m_finalStatus = 0;
   }
+
+ private:
+  int m_finalStatus = 0;
 };

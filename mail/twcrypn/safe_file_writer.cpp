@@ -1,14 +1,17 @@
 #include "mail/twcrypn/safe_file_writer.h"
 
-#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+constexpr uint64_t kFreeSpaceMargin = 16u << 20;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -48,16 +51,27 @@ bool CSafeFileWriter::Begin(const std::string& destination, unsigned mode, bool 
     }
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.part", token);
-    std::string partial = FolderOf(destination) + "/." + stem + suffix;
-    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = m_partial.Create(FolderOf(destination) + "/." + stem + suffix);
     if (fd >= 0) {
       m_fd = fd;
-      m_strPartialPath = partial;
       return true;
     }
     if (errno != EEXIST) break;
   }
   return false;
+}
+
+bool CSafeFileWriter::HasRoomFor(uint64_t size) const {
+  if (m_fd < 0) return false;
+  struct statvfs space {};
+  // A file system that tells nothing of its size (some FUSE and network ones) is not refused: the
+  // write itself then finds out.
+  if (fstatvfs(m_fd, &space) != 0 || space.f_blocks == 0) return true;
+  uint64_t margin = kFreeSpaceMargin;
+  if (const char* set = getenv("TWCRYPN_FREE_SPACE_MARGIN")) margin = strtoull(set, nullptr, 10);
+  // What an unprivileged writer may use: the blocks kept for root are not ours to fill.
+  uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+  return size == 0 || (available >= margin && size <= available - margin);
 }
 
 bool CSafeFileWriter::Write(const void* data, size_t size) {
@@ -78,12 +92,8 @@ bool CSafeFileWriter::Commit() {
   bool ok = fchmod(m_fd, m_nMode) == 0 && fsync(m_fd) == 0;
   ok = close(m_fd) == 0 && ok;
   m_fd = -1;
-  if (ok && rename(m_strPartialPath.c_str(), m_strDestination.c_str()) == 0) {
-    m_strPartialPath.clear();
-    return true;
-  }
-  unlink(m_strPartialPath.c_str());
-  m_strPartialPath.clear();
+  if (ok && m_partial.RenameTo(m_strDestination)) return true;
+  m_partial.Remove();
   return false;
 }
 
@@ -92,8 +102,5 @@ void CSafeFileWriter::Abandon() {
     close(m_fd);
     m_fd = -1;
   }
-  if (!m_strPartialPath.empty()) {
-    unlink(m_strPartialPath.c_str());
-    m_strPartialPath.clear();
-  }
+  m_partial.Remove();
 }

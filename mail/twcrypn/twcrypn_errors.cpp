@@ -39,6 +39,7 @@ constexpr ErrorText s_errorTexts[] = {
     {TWCRYPN_ERR_CANNOT_CREATE_ARCHIVE, "The archive cannot be written."},
     {TWCRYPN_ERR_PASSWORD_OR_DAMAGED, "The password is wrong, or the archive is damaged."},
     {TWCRYPN_ERR_READ_FAILED, "The archive could not be read to its end."},
+    {TWCRYPN_ERR_NO_SPACE, "There is not enough free space to unpack the file inside."},
 };
 
 }  // namespace

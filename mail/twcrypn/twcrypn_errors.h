@@ -24,6 +24,7 @@ enum TWCrypnError : int {
   TWCRYPN_ERR_PASSWORD_OR_DAMAGED = 119,  // traditional encryption: a wrong password slips past its
                                           // one-byte check and shows only as bad data
   TWCRYPN_ERR_READ_FAILED = 120,          // reading the archive failed part way
+  TWCRYPN_ERR_NO_SPACE = 121,             // the destination's file system cannot take the file
 };
 
 // The sentence for `code` (1, 2 and every code above); unknown codes get a generic sentence that

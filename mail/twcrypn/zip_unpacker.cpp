@@ -322,6 +322,9 @@ int CZipUnpacker::ExtractTo(const std::string& destination, const char* password
     result = TWCRYPN_ERR_NO_MEMORY;
   } else if (!writer.Begin(destination, mode, bApplyUmask)) {
     result = TWCRYPN_ERR_CANNOT_WRITE;
+  } else if (!writer.HasRoomFor(m_nDeclaredSize)) {
+    // Refused before a byte is written: a file that cannot fit would only fill the disk.
+    result = TWCRYPN_ERR_NO_SPACE;
   } else if (ownAes) {
     result = CopyWinZipAes(entry, password, sink, chunk.get());
   } else {

@@ -59,6 +59,8 @@ HICON IconFromGIcon(GIcon* gicon) {
        ++name) {
     // Symbolic variants are monochrome glyphs, not a file type's picture.
     if (g_str_has_suffix(*name, "-symbolic")) continue;
+    // Asked first: a lookup that finds nothing warns on standard error when no theme is installed.
+    if (!gtk_icon_theme_has_icon(theme, *name)) continue;
     GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, *name, 48, GTK_ICON_LOOKUP_FORCE_SIZE);
     if (!info) continue;
     HICON icon = CreateShellIcon(*name, gtk_icon_info_get_filename(info));

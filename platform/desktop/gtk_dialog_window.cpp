@@ -232,7 +232,6 @@ int CGtkDialogWindow::Run() {
   gtk_widget_show_all(m_pFixed);
   SyncAll();  // show_all made hidden controls visible again
   if (!m_dialog.IsEnded() && m_dialog.IsVisible()) gtk_widget_show(m_pWindow);
-  LogShown();
   while (!m_dialog.IsEnded()) gtk_main_iteration_do(TRUE);
   gtk_widget_hide(m_pWindow);
   PumpGtkEvents();
@@ -243,12 +242,17 @@ int CGtkDialogWindow::Run() {
 void CGtkDialogWindow::OnButtonClicked(GtkButton* button, gpointer self) {
   CGtkDialogWindow* window = static_cast<CGtkDialogWindow*>(self);
   if (window->m_dialog.IsEnded()) return;
-  window->m_dialog.PressButton(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), kControlId)));
+  int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), kControlId));
+  window->LogAnswer("button " + std::to_string(id));
+  window->m_dialog.PressButton(id);
 }
 
 gboolean CGtkDialogWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
   CGtkDialogWindow* window = static_cast<CGtkDialogWindow*>(self);
-  if (!window->m_dialog.IsEnded()) window->m_dialog.CloseBox();
+  if (!window->m_dialog.IsEnded()) {
+    window->LogAnswer("close");
+    window->m_dialog.CloseBox();
+  }
   return TRUE;  // the window stays ours to destroy
 }
 
@@ -256,6 +260,7 @@ gboolean CGtkDialogWindow::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpo
   CGtkDialogWindow* window = static_cast<CGtkDialogWindow*>(self);
   if (window->m_dialog.IsEnded()) return FALSE;
   if (event->keyval == GDK_KEY_Escape) {
+    window->LogAnswer("key escape");
     window->m_dialog.PressKey(VK_ESCAPE);
     return TRUE;
   }
@@ -264,6 +269,7 @@ gboolean CGtkDialogWindow::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpo
     // A focused push button takes Enter itself, as on Windows; elsewhere it is the default button.
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
     if (focus && GTK_IS_BUTTON(focus)) return FALSE;
+    window->LogAnswer("key enter");
     window->m_dialog.PressKey(VK_RETURN);
     return TRUE;
   }
@@ -278,25 +284,18 @@ void CGtkDialogWindow::OnEntryChanged(GtkEditable* editable, gpointer self) {
       gtk_entry_get_text(GTK_ENTRY(editable)));
 }
 
-// With TARNWICK_UI_LOG set, what the window shows is logged as GTK has it (texts read back from
-// the widgets, positions as laid out), so that a run on a real display can be checked.
-void CGtkDialogWindow::LogShown() {
+// Each answer is logged as the scripted backend logs it, followed by the controls as GTK shows
+// them (texts read back from the widgets, positions as laid out), so that a run on a real display
+// can be checked.
+void CGtkDialogWindow::LogAnswer(const std::string& answer) {
   if (!IsGtkUiLogged()) return;
-  // Let GTK map and lay out the window and every shown control before asking where things are
-  // (for ten seconds at most: a loaded machine can take a while).
-  gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (g_get_monotonic_time() < deadline) {
-    bool laidOut = gtk_widget_get_mapped(m_pWindow) && !gtk_events_pending();
-    for (const auto& entry : m_widgets) {
-      GtkAllocation box;
-      gtk_widget_get_allocation(entry.second, &box);
-      if (gtk_widget_get_visible(entry.second) && (box.width <= 1 || box.x < 0)) laidOut = false;
-    }
-    if (laidOut) break;
-    if (!gtk_main_iteration_do(FALSE)) g_usleep(2000);
-  }
-  std::string line = "{\"backend\":\"gtk\",\"kind\":\"dialog\",\"caption\":" +
-                     JsonText(gtk_window_get_title(GTK_WINDOW(m_pWindow))) + ",\"controls\":[";
+  CUiLogEntry entry = CUiLogEntry::ForDialog(m_dialog);
+  WithGtkAnswer(entry, answer).Json("controls", ShownControls());
+  AppendGtkUiLog(entry.Line());
+}
+
+std::string CGtkDialogWindow::ShownControls() const {
+  std::string line = "[";
   bool first = true;
   for (const auto& [key, widget] : m_widgets) {
     const char* kind = "static";
@@ -331,6 +330,5 @@ void CGtkDialogWindow::LogShown() {
             geometry + "}";
     first = false;
   }
-  line += "]}";
-  AppendGtkUiLog(line);
+  return line + "]";
 }

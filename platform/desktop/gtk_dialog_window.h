@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <string>
 
 #include "platform/user/ui_dialog.h"
 
@@ -26,7 +27,8 @@ class CGtkDialogWindow : public IUiDialogView {
   void Build();
   void SyncItem(const UI_DIALOG_ITEM& item);
   void SyncAll();
-  void LogShown();
+  void LogAnswer(const std::string& answer);
+  std::string ShownControls() const;
   static void OnButtonClicked(GtkButton* button, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);

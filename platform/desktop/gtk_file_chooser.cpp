@@ -60,8 +60,7 @@ void AddFilters(GtkFileChooser* chooser, const char* filter) {
 }  // namespace
 
 bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR title, LPCSTR filter,
-                       LPCSTR initialName, LPCSTR initialDir, bool bOverwritePrompt,
-                       std::string* pPath) {
+                       LPCSTR initialName, LPCSTR initialDir, std::string* pPath) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title && *title ? title : (bOpen ? "Open" : "Save As"), pOwner,
       bOpen ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
@@ -80,8 +79,7 @@ bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR title, LPCSTR filte
     if (!bOpen) gtk_file_chooser_set_current_name(chooser, name);
   }
   if (initialDir && *initialDir) gtk_file_chooser_set_current_folder(chooser, initialDir);
-  if (!bOpen)
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, bOverwritePrompt ? TRUE : FALSE);
+  if (!bOpen) gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
   bool chosen = false;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     char* file = gtk_file_chooser_get_filename(chooser);

@@ -1,5 +1,5 @@
-// Open and save file choosers with a Win32 filter text ("Name|*.a;*.b|All|*.*||"), an initial
-// name and the overwrite question.
+// Open and save file choosers with a Win32 filter text ("Name|*.a;*.b|All|*.*||") and an initial
+// name and folder. The question about replacing an existing file is the caller's.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,5 +10,4 @@
 
 // True with the chosen full path in *pPath; false when the user cancelled.
 bool RunGtkFileChooser(GtkWindow* pOwner, bool bOpen, LPCSTR title, LPCSTR filter,
-                       LPCSTR initialName, LPCSTR initialDir, bool bOverwritePrompt,
-                       std::string* pPath);
+                       LPCSTR initialName, LPCSTR initialDir, std::string* pPath);

@@ -57,6 +57,24 @@ const char* IconNameFor(UINT type) {
   }
 }
 
+// The box as the user saw it: its title and text read back, its buttons as labelled.
+void LogAnswered(GtkDialog* dialog, GtkLabel* label, UINT type, const ButtonSet& buttons,
+                 int answer) {
+  UI_MESSAGE_BOX shown{nullptr, gtk_label_get_text(label), gtk_window_get_title(GTK_WINDOW(dialog)),
+                       type};
+  std::string labels;
+  for (int i = 0; i < buttons.count; ++i) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, buttons.ids[i]);
+    labels += std::string(i ? "," : "") + (button ? gtk_button_get_label(GTK_BUTTON(button)) : "");
+  }
+  const char* iconName = IconNameFor(type);
+  CUiLogEntry entry = CUiLogEntry::ForMessageBox(shown);
+  WithGtkAnswer(entry, UiButtonAnswer(answer))
+      .Text("themeIcon", iconName ? iconName : "")
+      .Text("labels", labels.c_str());
+  AppendGtkUiLog(entry.Line());
+}
+
 }  // namespace
 
 int RunGtkMessageBox(GtkWindow* pOwner, LPCSTR text, LPCSTR caption, UINT type) {
@@ -98,18 +116,11 @@ int RunGtkMessageBox(GtkWindow* pOwner, LPCSTR text, LPCSTR caption, UINT type) 
       gtk_widget_grab_focus(button);
   }
   gtk_widget_show_all(dialog);
-  if (IsGtkUiLogged()) {
-    const char* iconName = IconNameFor(type);
-    std::string buttonText;
-    for (int i = 0; i < buttons.count; ++i)
-      buttonText += std::string(i ? "," : "") + buttons.labels[i];
-    AppendGtkUiLog("{\"backend\":\"gtk\",\"kind\":\"message\",\"caption\":" + JsonText(caption) +
-                   ",\"text\":" + JsonText(text) +
-                   ",\"icon\":" + JsonText(iconName ? iconName : "") +
-                   ",\"buttons\":" + JsonText(buttonText.c_str()) + "}");
-  }
+  // Takes the keyboard even where no window manager gives it (a box asked from inside a chooser).
+  gtk_window_present(GTK_WINDOW(dialog));
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   int answer = response > 0 ? response : buttons.cancelId;
+  if (IsGtkUiLogged()) LogAnswered(GTK_DIALOG(dialog), GTK_LABEL(label), type, buttons, answer);
   gtk_widget_destroy(dialog);
   PumpGtkEvents();
   return answer;

@@ -7,6 +7,7 @@
 #include "platform/desktop/gtk_message_box.h"
 #include "platform/desktop/gtk_session.h"
 #include "platform/desktop/gtk_text_prompt.h"
+#include "platform/desktop/gtk_ui_log.h"
 
 namespace {
 
@@ -50,19 +51,38 @@ int CGtkUiBackend::ShowMessageBox(const UI_MESSAGE_BOX& box) {
 
 int CGtkUiBackend::ShowFileDialog(const UI_FILE_DIALOG& dialog, CString& path) {
   if (!HaveDisplay()) return IDCANCEL;
-  std::string chosen;
-  if (!RunGtkFileChooser(OwnerFor(dialog.hOwner), dialog.bOpen != FALSE, dialog.title,
-                         dialog.filter, dialog.initialName, dialog.initialDir,
-                         (dialog.flags & OFN_OVERWRITEPROMPT) != 0, &chosen))
-    return IDCANCEL;
+  // The question about an existing file is the backends' common one, so the chooser does not ask
+  // its own; No shows the chooser again, in the folder and with the name chosen.
+  UI_FILE_DIALOG shown = dialog;
+  std::string chosen, again, againFolder;
+  for (;;) {
+    bool bChosen = RunGtkFileChooser(OwnerFor(shown.hOwner), shown.bOpen != FALSE, shown.title,
+                                     shown.filter, shown.initialName, shown.initialDir, &chosen);
+    if (IsGtkUiLogged()) {
+      CUiLogEntry entry = CUiLogEntry::ForFileDialog(shown);
+      AppendGtkUiLog(WithGtkAnswer(entry, bChosen ? "file " + chosen : "cancel").Line());
+    }
+    if (!bChosen) return IDCANCEL;
+    if (ConfirmFileReplace(*this, shown, chosen.c_str())) break;
+    size_t slash = chosen.rfind('/');
+    again = chosen.substr(slash + 1);
+    againFolder = chosen.substr(0, slash);
+    shown.initialName = again.c_str();
+    shown.initialDir = againFolder.c_str();
+  }
   path = chosen.c_str();
   return IDOK;
 }
 
 int CGtkUiBackend::PromptForText(const UI_TEXT_PROMPT& prompt, char* buffer, int bufferSize) {
   if (!HaveDisplay()) return IDCANCEL;
-  return RunGtkTextPrompt(m_running.empty() ? nullptr : m_running.back(), prompt.caption,
-                          prompt.prompt, prompt.bSecret, buffer, bufferSize);
+  int answer = RunGtkTextPrompt(m_running.empty() ? nullptr : m_running.back(), prompt.caption,
+                                prompt.prompt, prompt.bSecret, buffer, bufferSize);
+  if (IsGtkUiLogged()) {
+    CUiLogEntry entry = CUiLogEntry::ForTextPrompt(prompt);
+    AppendGtkUiLog(WithGtkAnswer(entry, UiTextAnswer(prompt, answer != IDOK, buffer)).Line());
+  }
+  return answer;
 }
 
 int CGtkUiBackend::RunModalDialog(CUiDialog& dialog) {

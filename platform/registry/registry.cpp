@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,27 +252,45 @@ Key* FindKey(Registry& registry, const std::string& path) {
   return nullptr;
 }
 
-bool KeyExists(Registry& registry, const std::string& path) {
-  return path.find('\\') == std::string::npos || FindKey(registry, path);
+// `keyPath` is `path` or a key below it.
+bool IsAtOrBelow(const std::string& keyPath, const std::string& path) {
+  if (keyPath.size() < path.size()) return false;
+  if (keyPath.size() > path.size() && keyPath[path.size()] != '\\') return false;
+  return strncasecmp(keyPath.c_str(), path.c_str(), path.size()) == 0;
 }
 
-// Adds `path` and every missing key above it; answers it.
+// A key exists with a block of its own or as the way to a deeper key, as every key on the path to
+// an existing key exists in the registry this one imitates; a hand-written file need not list them.
+bool KeyExists(const Registry& registry, const std::string& path) {
+  if (path.find('\\') == std::string::npos) return true;
+  for (const Key& key : registry.keys)
+    if (IsAtOrBelow(key.path, path)) return true;
+  return false;
+}
+
+// Adds a block for `path` unless it has one; the keys above it exist through it.
 Key* EnsureKey(Registry& registry, const std::string& path) {
-  for (size_t slash = path.find('\\'); slash != std::string::npos;
-       slash = path.find('\\', slash + 1)) {
-    std::string above = path.substr(0, slash);
-    if (above.find('\\') != std::string::npos && !FindKey(registry, above))
-      registry.keys.push_back({above, {}});
-  }
-  if (path.find('\\') == std::string::npos) {
-    // A root holds values under its own name.
-    if (Key* key = FindKey(registry, path)) return key;
-    registry.keys.push_back({path, {}});
-    return &registry.keys.back();
-  }
   if (Key* key = FindKey(registry, path)) return key;
   registry.keys.push_back({path, {}});
   return &registry.keys.back();
+}
+
+// The names of the keys directly below `path`, with blocks or implied by deeper ones, each once
+// (in the case first written), in the order of their names.
+std::vector<std::string> SubKeyNames(const Registry& registry, const std::string& path) {
+  std::vector<std::string> names;
+  for (const Key& key : registry.keys) {
+    if (key.path.size() <= path.size() + 1 || !IsAtOrBelow(key.path, path)) continue;
+    std::string rest = key.path.substr(path.size() + 1);
+    std::string name = rest.substr(0, rest.find('\\'));
+    bool known = false;
+    for (const std::string& seen : names) known = known || SameText(seen, name);
+    if (!known) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  return names;
 }
 
 // Changes the file under its lock from a fresh read.
@@ -341,16 +361,14 @@ LONG RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result) {
   std::string base, path;
   if (!PathOf(key, &base)) return ERROR_INVALID_HANDLE;
   if (!JoinPath(base, subKey, &path)) return ERROR_INVALID_PARAMETER;
-  if (path != base || path.find('\\') != std::string::npos) {
-    Registry registry = ReadRegistry();
-    if (!FindKey(registry, path) && path.find('\\') != std::string::npos) {
-      LONG written = Update([&](Registry& fresh) {
-        if (FindKey(fresh, path)) return false;
-        EnsureKey(fresh, path);
-        return true;
-      });
-      if (written != ERROR_SUCCESS) return written;
-    }
+  // A key that exists, with a block or through a deeper key, is opened without writing.
+  if (!KeyExists(ReadRegistry(), path)) {
+    LONG written = Update([&](Registry& fresh) {
+      if (KeyExists(fresh, path)) return false;
+      EnsureKey(fresh, path);
+      return true;
+    });
+    if (written != ERROR_SUCCESS) return written;
   }
   return MakeHandle(path, result);
 }
@@ -361,9 +379,12 @@ LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result) {
   std::string base, path;
   if (!PathOf(key, &base)) return ERROR_INVALID_HANDLE;
   if (!JoinPath(base, subKey, &path)) return ERROR_FILE_NOT_FOUND;
-  Registry registry = ReadRegistry();
-  if (!KeyExists(registry, path)) return ERROR_FILE_NOT_FOUND;
+  if (!KeyExists(ReadRegistry(), path)) return ERROR_FILE_NOT_FOUND;
   return MakeHandle(path, result);
+}
+
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+  return RegOpenKey(key, subKey, result);
 }
 
 LONG RegCloseKey(HKEY key) {
@@ -371,6 +392,19 @@ LONG RegCloseKey(HKEY key) {
   if (!CHandleRegistry::Shared().Unregister(key, HandleKind::kRegistryKey))
     return ERROR_INVALID_HANDLE;
   delete reinterpret_cast<OpenKey*>(key);
+  return ERROR_SUCCESS;
+}
+
+LONG RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
+  std::string path;
+  if (!PathOf(key, &path)) return ERROR_INVALID_HANDLE;
+  Registry registry = ReadRegistry();
+  if (!KeyExists(registry, path)) return ERROR_FILE_NOT_FOUND;
+  std::vector<std::string> names = SubKeyNames(registry, path);
+  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& found = names[index];
+  if (!name || nameSize <= found.size()) return ERROR_MORE_DATA;
+  std::memcpy(name, found.c_str(), found.size() + 1);
   return ERROR_SUCCESS;
 }
 
@@ -382,17 +416,24 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
   bool found = false;
   LONG result = Update([&](Registry& registry) {
     std::vector<Key> kept;
+    size_t removedAt = 0;
     for (Key& k : registry.keys) {
-      bool under =
-          SameText(k.path, path) || (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
-                                     SameText(k.path.substr(0, path.size()), path));
-      if (under)
-        found = true;
-      else
+      if (!IsAtOrBelow(k.path, path)) {
         kept.push_back(std::move(k));
+      } else if (!found) {
+        found = true;
+        removedAt = kept.size();
+      }
     }
+    if (!found) return false;
+    // The key above stays, as it would had it a block of its own: when the deleted key was all
+    // that made it exist, it gets an empty block where the deleted one stood.
+    std::string parent = path.substr(0, path.rfind('\\'));
     registry.keys = std::move(kept);
-    return found;
+    if (!KeyExists(registry, parent))
+      registry.keys.insert(registry.keys.begin() + static_cast<std::ptrdiff_t>(removedAt),
+                           Key{parent, {}});
+    return true;
   });
   if (result != ERROR_SUCCESS) return result;
   return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;

@@ -1,7 +1,5 @@
 #include "platform/user/scripted_ui_backend.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,67 +8,9 @@
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/quoted_text.h"
+#include "platform/user/ui_log_entry.h"
 
 namespace {
-
-class CJsonLine {
- public:
-  CJsonLine& Text(const char* key, const char* value) {
-    Key(key);
-    m_text += value ? JsonText(value) : std::string("null");
-    return *this;
-  }
-  CJsonLine& Number(const char* key, long long value) {
-    Key(key);
-    m_text += std::to_string(value);
-    return *this;
-  }
-  CJsonLine& Flag(const char* key, bool value) {
-    Key(key);
-    m_text += value ? "true" : "false";
-    return *this;
-  }
-  std::string Close() const { return m_text + "}"; }
-
- private:
-  void Key(const char* key) {
-    m_text += m_text.size() > 1 ? "," : "";
-    m_text += JsonText(key) + ":";
-  }
-  std::string m_text = "{";
-};
-
-const char* ButtonsName(UINT style) {
-  switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      return "okcancel";
-    case MB_ABORTRETRYIGNORE:
-      return "abortretryignore";
-    case MB_YESNOCANCEL:
-      return "yesnocancel";
-    case MB_YESNO:
-      return "yesno";
-    case MB_RETRYCANCEL:
-      return "retrycancel";
-    default:
-      return "ok";
-  }
-}
-
-const char* IconName(UINT style) {
-  switch (style & MB_ICONMASK) {
-    case MB_ICONHAND:
-      return "hand";
-    case MB_ICONQUESTION:
-      return "question";
-    case MB_ICONEXCLAMATION:
-      return "exclamation";
-    case MB_ICONASTERISK:
-      return "asterisk";
-    default:
-      return nullptr;
-  }
-}
 
 // The button an answer presses, 0 when the box does not offer it.
 int ButtonFor(UINT style, const std::string& verb) {
@@ -203,14 +143,7 @@ const CScriptedUiBackend::Answer* CScriptedUiBackend::Next(const std::string& en
 
 void CScriptedUiBackend::Log(const std::string& entry) {
   Load();
-  if (m_strLogPath.empty()) return;
-  int fd = open(m_strLogPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  std::string line = entry + "\n";
-  // One write per line, so that lines of several processes never interleave.
-  ssize_t put = write(fd, line.data(), line.size());
-  (void)put;
-  close(fd);
+  AppendUiLogLine(m_strLogPath, entry);
 }
 
 void CScriptedUiBackend::Unexpected(const std::string& entry, const char* why,
@@ -232,47 +165,27 @@ void CScriptedUiBackend::Unexpected(const std::string& entry, const char* why,
 }
 
 int CScriptedUiBackend::ShowMessageBox(const UI_MESSAGE_BOX& box) {
-  std::string entry = CJsonLine()
-                          .Text("kind", "message")
-                          .Text("caption", box.caption)
-                          .Text("text", box.text)
-                          .Number("style", box.style)
-                          .Text("buttons", ButtonsName(box.style))
-                          .Text("icon", IconName(box.style))
-                          .Close();
+  CUiLogEntry shown = CUiLogEntry::ForMessageBox(box);
+  std::string entry = shown.Line();
   const Answer* answer = Next(entry);
   int button = answer->argument.empty() ? ButtonFor(box.style, answer->verb) : 0;
   if (!button) Unexpected(entry, "the answer is not a button of this message box", answer);
-  Log(entry.substr(0, entry.size() - 1) + ",\"answer\":" + JsonText(answer->verb.c_str()) + "}");
+  Log(shown.Text("answer", answer->verb.c_str()).Line());
   return button;
 }
 
 int CScriptedUiBackend::ShowFileDialog(const UI_FILE_DIALOG& dialog, CString& path) {
   for (;;) {
-    std::string entry = CJsonLine()
-                            .Text("kind", "file")
-                            .Text("caption", dialog.title)
-                            .Text("text", "")
-                            .Text("mode", dialog.bOpen ? "open" : "save")
-                            .Text("initial", dialog.initialName)
-                            .Text("filter", dialog.filter)
-                            .Number("flags", dialog.flags)
-                            .Close();
+    CUiLogEntry shown = CUiLogEntry::ForFileDialog(dialog);
+    std::string entry = shown.Line();
     const Answer* answer = Next(entry);
     bool cancel = answer->verb == "cancel" && answer->argument.empty();
     if (!cancel && (answer->verb != "file" || answer->argument.empty()))
       Unexpected(entry, "a file dialog takes \"file PATH\" or \"cancel\"", answer);
-    Log(entry.substr(0, entry.size() - 1) +
-        ",\"answer\":" + JsonText(Describe(answer->verb, answer->argument).c_str()) + "}");
+    Log(shown.Text("answer", Describe(answer->verb, answer->argument).c_str()).Line());
     if (cancel) return IDCANCEL;
     std::string chosen = AbsolutePath(answer->argument);
-    struct stat info {};
-    if (!dialog.bOpen && (dialog.flags & OFN_OVERWRITEPROMPT) && stat(chosen.c_str(), &info) == 0) {
-      std::string question = chosen + " already exists.\nDo you want to replace it?";
-      UI_MESSAGE_BOX box{dialog.hOwner, question.c_str(), dialog.title,
-                         MB_YESNO | MB_ICONEXCLAMATION};
-      if (ShowMessageBox(box) != IDYES) continue;
-    }
+    if (!ConfirmFileReplace(*this, dialog, chosen.c_str())) continue;
     path = chosen.c_str();
     return IDOK;
   }
@@ -281,21 +194,8 @@ int CScriptedUiBackend::ShowFileDialog(const UI_FILE_DIALOG& dialog, CString& pa
 int CScriptedUiBackend::RunModalDialog(CUiDialog& dialog) {
   dialog.Initialize();
   while (!dialog.IsEnded()) {
-    const DIALOG_TEMPLATE* dialogTemplate = dialog.GetTemplate();
-    HICON icon = nullptr;
-    for (int i = 0; i < dialog.GetItemCount() && !icon; ++i) {
-      const UI_DIALOG_ITEM& item = dialog.GetItemAt(i);
-      if (item.kind == DLG_STATIC && (item.style & 0xF) == SS_ICON) icon = item.hIcon;
-    }
-    CString iconName = GetUiIconName(icon);
-    std::string entry = CJsonLine()
-                            .Text("kind", "dialog")
-                            .Text("caption", dialog.GetCaption())
-                            .Text("text", dialog.GetEditText())
-                            .Number("template", dialogTemplate ? dialogTemplate->id : 0)
-                            .Text("icon", icon ? static_cast<const char*>(iconName) : nullptr)
-                            .Flag("visible", dialog.IsVisible())
-                            .Close();
+    CUiLogEntry shown = CUiLogEntry::ForDialog(dialog);
+    std::string entry = shown.Line();
     const Answer* answer = Next(entry);
     bool fits = false;
     int button = 0;
@@ -317,8 +217,7 @@ int CScriptedUiBackend::RunModalDialog(CUiDialog& dialog) {
                  "\"key escape\" or \"close\"",
                  answer);
     }
-    Log(entry.substr(0, entry.size() - 1) +
-        ",\"answer\":" + JsonText(Describe(answer->verb, answer->argument).c_str()) + "}");
+    Log(shown.Text("answer", Describe(answer->verb, answer->argument).c_str()).Line());
     if (answer->verb == "button")
       dialog.PressButton(button);
     else if (answer->verb == "key")
@@ -330,19 +229,13 @@ int CScriptedUiBackend::RunModalDialog(CUiDialog& dialog) {
 }
 
 int CScriptedUiBackend::PromptForText(const UI_TEXT_PROMPT& prompt, char* buffer, int bufferSize) {
-  std::string entry = CJsonLine()
-                          .Text("kind", "prompt")
-                          .Text("caption", prompt.caption)
-                          .Text("text", prompt.prompt)
-                          .Flag("secret", prompt.bSecret)
-                          .Close();
+  CUiLogEntry shown = CUiLogEntry::ForTextPrompt(prompt);
+  std::string entry = shown.Line();
   const Answer* answer = Next(entry);
   bool cancel = answer->verb == "cancel" && answer->argument.empty();
   if (!cancel && answer->verb != "text")
     Unexpected(entry, "a text prompt takes \"text VALUE\" or \"cancel\"", answer);
-  // A secret answer is never written to the log.
-  std::string shown = cancel ? "cancel" : prompt.bSecret ? "text" : "text " + answer->argument;
-  Log(entry.substr(0, entry.size() - 1) + ",\"answer\":" + JsonText(shown.c_str()) + "}");
+  Log(shown.Text("answer", UiTextAnswer(prompt, cancel, answer->argument.c_str()).c_str()).Line());
   if (cancel) return IDCANCEL;
   if (buffer && bufferSize > 0) {
     size_t length = answer->argument.size();

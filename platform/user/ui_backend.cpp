@@ -1,7 +1,10 @@
 #include "platform/user/ui_backend.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 #include "platform/user/scripted_ui_backend.h"
 
@@ -30,6 +33,14 @@ CString GetUiIconName(HICON icon) {
   if (!icon) return CString();
   if (UiIconNameProc namer = g_iconNamer.load()) return namer(icon);
   return CString("icon");
+}
+
+BOOL ConfirmFileReplace(IUiBackend& backend, const UI_FILE_DIALOG& dialog, const char* path) {
+  struct stat info {};
+  if (dialog.bOpen || !(dialog.flags & OFN_OVERWRITEPROMPT) || stat(path, &info) != 0) return TRUE;
+  std::string question = std::string(path) + " already exists.\nDo you want to replace it?";
+  UI_MESSAGE_BOX box{dialog.hOwner, question.c_str(), dialog.title, MB_YESNO | MB_ICONEXCLAMATION};
+  return backend.ShowMessageBox(box) == IDYES ? TRUE : FALSE;
 }
 
 std::vector<std::pair<CString, CString>> ParseFileFilter(const char* filter) {

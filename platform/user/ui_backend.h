@@ -102,5 +102,10 @@ typedef CString (*UiIconNameProc)(HICON icon);
 void SetUiIconNamer(UiIconNameProc namer);
 CString GetUiIconName(HICON icon);
 
+// The question before a save over an existing file (OFN_OVERWRITEPROMPT), the same in every
+// backend: a Yes/No message box through `backend`, captioned with the dialog's title. TRUE when
+// the chosen path may be taken: Yes, or no question to ask.
+BOOL ConfirmFileReplace(IUiBackend& backend, const UI_FILE_DIALOG& dialog, const char* path);
+
 // The framework's filter text as (description, patterns) pairs; patterns stay ';'-separated.
 std::vector<std::pair<CString, CString>> ParseFileFilter(const char* filter);

@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/gio_desktop_shell.h"
 #include "platform/desktop/gtk_session.h"
@@ -216,10 +217,15 @@ TEST_F(GtkUiBackendTest, MessageBoxAnswersWithItsButtons) {
   EXPECT_EQ(m_backend.ShowMessageBox(question), IDNO);
   EXPECT_EQ(no.Finish(), 0);
   std::string log = ReadTextFile(m_log);
-  for (const char* expected : {"\"caption\":\"Tarnwick Quillbox\",\"text\":\"Decryption "
-                               "Failed\",\"icon\":\"dialog-warning\",\"buttons\":\"_OK\"",
-                               "\"icon\":\"dialog-question\",\"buttons\":\"_Yes,_No\""})
-    EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+  // Logged as the scripted backend logs them, then as GTK showed them.
+  EXPECT_EQ(log,
+            "{\"kind\":\"message\",\"caption\":\"Tarnwick Quillbox\",\"text\":\"Decryption "
+            "Failed\",\"style\":48,\"buttons\":\"ok\",\"icon\":\"exclamation\",\"answer\":\"ok\","
+            "\"backend\":\"gtk\",\"themeIcon\":\"dialog-warning\",\"labels\":\"_OK\"}\n"
+            "{\"kind\":\"message\",\"caption\":\"Tarnwick Quillbox\",\"text\":\"This file is an "
+            "executable program. Do you wish to "
+            "proceed?\",\"style\":36,\"buttons\":\"yesno\",\"icon\":\"question\",\"answer\":\"no\","
+            "\"backend\":\"gtk\",\"themeIcon\":\"dialog-question\",\"labels\":\"_Yes,_No\"}\n");
 }
 
 TEST_F(GtkUiBackendTest, PasswordPromptTakesTypedText) {
@@ -238,6 +244,12 @@ TEST_F(GtkUiBackendTest, PasswordPromptTakesTypedText) {
       FindShootAndPress("Encrypted Attachment", ArtefactDir() + "/password-cancel.png", "Escape"));
   EXPECT_EQ(m_backend.PromptForText(prompt, buffer, sizeof buffer), IDCANCEL);
   EXPECT_EQ(cancel.Finish(), 0);
+  // Both prompts logged; the typed secret is not.
+  std::string shown =
+      "{\"kind\":\"prompt\",\"caption\":\"Encrypted Attachment\",\"text\":\"Password for "
+      "Report.pdf:\",\"secret\":true,\"answer\":";
+  EXPECT_EQ(ReadTextFile(m_log), shown + "\"text\",\"backend\":\"gtk\"}\n" + shown +
+                                     "\"cancel\",\"backend\":\"gtk\"}\n");
 }
 
 TEST_F(GtkUiBackendTest, SaveChooserStartsWithTheNameAndFolder) {
@@ -272,6 +284,28 @@ TEST_F(GtkUiBackendTest, SaveChooserStartsWithTheNameAndFolder) {
   EXPECT_EQ(replace.Finish(), 0);
   EXPECT_EQ(std::string(path), dir + "/Quarterly Report.txt");
   unlink((dir + "/Quarterly Report.txt").c_str());
+  // Every chooser and question as it was answered: the scripted backend's sequence.
+  std::string file = dir + "/Quarterly Report.txt";
+  std::string chooser =
+      "{\"kind\":\"file\",\"caption\":\"Save As\",\"text\":\"\",\"mode\":\"save\",\"initial\":"
+      "\"Quarterly Report.txt\",\"filter\":\"\",\"flags\":6,\"answer\":";
+  std::string question = "{\"kind\":\"message\",\"caption\":\"Save As\",\"text\":\"" + file +
+                         " already exists.\\nDo you want to replace it?\",\"style\":52,\"buttons\":"
+                         "\"yesno\",\"icon\":\"exclamation\",\"answer\":";
+  std::vector<std::string> expected = {
+      chooser + "\"file " + file + "\",\"backend\":\"gtk\"}",
+      chooser + "\"file " + file + "\",\"backend\":\"gtk\"}",
+      question + "\"no\",\"backend\":\"gtk\"",
+      chooser + "\"cancel\",\"backend\":\"gtk\"}",
+      chooser + "\"file " + file + "\",\"backend\":\"gtk\"}",
+      question + "\"yes\",\"backend\":\"gtk\"",
+  };
+  std::istringstream lines(ReadTextFile(m_log));
+  std::string line;
+  for (const std::string& start : expected) {
+    ASSERT_TRUE(std::getline(lines, line)) << start;
+    EXPECT_EQ(line.substr(0, start.size()), start);
+  }
 
   UI_FILE_DIALOG open{
       nullptr,         TRUE,

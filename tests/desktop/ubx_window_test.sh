@@ -73,6 +73,28 @@ window "Tarnwick Quillbox"
 import -window root "$artefacts/ubx-module-error.png"
 xdotool key --clearmodifiers Return
 wait $pid || fail "ubx ended with status $?"
-grep -q '"kind":"message","caption":"Tarnwick Quillbox","text":"[^"]\+","icon":"dialog-warning","buttons":"_OK"' "$box/log" ||
+grep -q '"kind":"message","caption":"Tarnwick Quillbox","text":"[^"]\+","style":48,"buttons":"ok","icon":"exclamation","answer":"ok","backend":"gtk","themeIcon":"dialog-warning","labels":"_OK"' "$box/log" ||
   fail "the module's error was not shown with the exclamation icon"
+
+# 4. A cancelled Extract: the log holds the dialog, the Save As and its cancel, and the dialog shown
+# again, in the form of the scripted backend's log.
+: > "$box/log"
+"$build/bin/ubx" "$box/mail.ubx" &
+pid=$!
+window "Tarnwick Quillbox"
+xdotool key --clearmodifiers Return
+window "Save As"
+xdotool key --clearmodifiers Escape
+window "Tarnwick Quillbox"
+xdotool key --clearmodifiers Escape
+wait $pid || fail "ubx ended with status $?"
+dialog='{"kind":"dialog","caption":"Tarnwick Quillbox","text":"Report.pdf","template":101,"icon":"x-office-document","visible":true'
+# Return reaches the focused default button, which GTK reports as its click.
+expected="$dialog,\"answer\":\"button 1001\",\"backend\":\"gtk\"}
+{\"kind\":\"file\",\"caption\":\"Save As\",\"text\":\"\",\"mode\":\"save\",\"initial\":\"Report.pdf\",\"filter\":\"\",\"flags\":6,\"answer\":\"cancel\",\"backend\":\"gtk\"}
+$dialog,\"answer\":\"key escape\",\"backend\":\"gtk\"}"
+# The controls as GTK laid them out are checked in the first run; here the sequence counts.
+got=$(sed 's/,"controls":\[.*\]}$/}/' "$box/log")
+[ "$got" = "$expected" ] || fail "the cancelled Extract was not logged as dialog, Save As, cancel, dialog again"
+[ -z "$(ls -A "$box/out" | grep -v saved.pdf)" ] || fail "the cancelled Extract wrote something"
 echo "ubx window test passed"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -585,6 +586,36 @@ TEST_F(TwCrypnModuleTest, FilesAboveTheSizeLimitAreRefusedBeforeWriting) {
   EXPECT_EQ(OpenUnpack(archive, &path, {}, 3 << 20), TWMPM_RESULT_SUCCESS);
 }
 
+// The free space is the file system's own figure; the margin is moved far to either side of it,
+// so that other writers on the machine meanwhile do not change the outcome.
+TEST_F(TwCrypnModuleTest, FilesAboveTheFreeSpaceLessTheMarginAreRefusedBeforeWriting) {
+  std::string archive = Path("a.zip");
+  TestZipEntry entry = FileEntry("report.txt", std::string(3 << 20, 'r'));
+  entry.deflate = true;
+  WriteBytes(archive, BuildTestZip({entry}));
+  std::string chosen = OutFolder() + "/report.txt";
+  WriteBytes(chosen, BytesOf("previous"));
+  struct statvfs space {};
+  ASSERT_EQ(statvfs(OutFolder().c_str(), &space), 0);
+  uint64_t available = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+  constexpr uint64_t kGiB = 1ull << 30;
+  if (available < 2 * kGiB) GTEST_SKIP() << "needs 2 GiB free, has " << available;
+
+  std::string path;
+  setenv("TWCRYPN_FREE_SPACE_MARGIN", std::to_string(2 * available + kGiB).c_str(), 1);
+  EXPECT_EQ(Extract(archive, chosen), TWCRYPN_ERR_NO_SPACE);
+  EXPECT_EQ(ReadAll(chosen), BytesOf("previous"));
+  EXPECT_EQ(ListTree(OutFolder()), std::vector<std::string>{"report.txt"});
+  EXPECT_EQ(OpenUnpack(archive, &path), TWCRYPN_ERR_NO_SPACE);
+  EXPECT_TRUE(ListTree(TempFolder()).empty());
+
+  setenv("TWCRYPN_FREE_SPACE_MARGIN", std::to_string(available / 2).c_str(), 1);
+  EXPECT_EQ(Extract(archive, chosen), TWMPM_RESULT_SUCCESS);
+  EXPECT_TRUE(ReadAll(chosen) == entry.data);
+  unsetenv("TWCRYPN_FREE_SPACE_MARGIN");
+  EXPECT_EQ(OpenUnpack(archive, &path), TWMPM_RESULT_SUCCESS);
+}
+
 TEST_F(TwCrypnModuleTest, MalformedCallsAreRefused) {
   std::string archive = Path("ok.zip");
   WriteBytes(archive, BuildTestZip({FileEntry("ok.txt", "ok")}));
@@ -625,7 +656,7 @@ TEST_F(TwCrypnModuleTest, InitialisingRemovesFoldersOfEarlierRuns) {
 TEST(TwCrypnErrorText, EveryCodeHasItsOwnSentence) {
   std::vector<std::string> seen;
   char scratch[64];
-  for (int code = TWCRYPN_ERR_BAD_CALL; code <= TWCRYPN_ERR_READ_FAILED; ++code) {
+  for (int code = TWCRYPN_ERR_BAD_CALL; code <= TWCRYPN_ERR_NO_SPACE; ++code) {
     std::string text = TWCrypnErrorText(code, scratch, sizeof scratch);
     EXPECT_EQ(text.find("reported error"), std::string::npos) << code;
     EXPECT_EQ(text.back(), '.');

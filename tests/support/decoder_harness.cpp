@@ -5,6 +5,8 @@
 #include <random>
 #include <regex>
 
+#include "tests/support/printers.h"
+
 namespace {
 
 std::string WithoutCallNumber(const std::string& line) {
@@ -39,6 +41,15 @@ DecoderRun RunDecoder(const DecoderFactory& factory, const std::vector<BYTE>& da
   run.palette = recorder.m_palette;
   run.lineReports = recorder.m_lineReports;
   return run;
+}
+
+void ExpectBegunAfresh(CTWImageDecoder& decoder) {
+  EXPECT_EQ(decoder.BeginDecompress(), TW_DECODE_MORE);
+  EXPECT_EQ(decoder.m_firstRow, 0);
+  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  CRect rect(1, 2, 3, 4);
+  decoder.GetUpdateRect(rect);
+  EXPECT_EQ(rect, CRect(0, 0, 0, 0));
 }
 
 std::vector<size_t> RandomBlocks(unsigned seed, size_t total, size_t maxBlock) {

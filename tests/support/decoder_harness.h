@@ -36,5 +36,9 @@ DecoderRun RunDecoder(const DecoderFactory& factory, const std::vector<BYTE>& da
 DecoderRun ExpectSameForEveryFeed(const DecoderFactory& factory, const std::vector<BYTE>& data,
                                   int randomSplits = 6);
 
+// BeginDecompress answers 3 and leaves the row counter and the update rectangle as they are after
+// construction, whatever the decoder did before.
+void ExpectBegunAfresh(CTWImageDecoder& decoder);
+
 // Random block sizes between 1 and `maxBlock`, reproducible from `seed`.
 std::vector<size_t> RandomBlocks(unsigned seed, size_t total, size_t maxBlock);

@@ -94,6 +94,20 @@ TEST_F(UbxAppTest, RegistryIconIsTheFirstIconOfTheCommandsProgram) {
   EXPECT_EQ(desktop.m_strAsked, "");
 }
 
+TEST_F(UbxAppTest, RegistryIconOfATypeWithoutABlockOfItsOwn) {
+  CProgramIcons desktop;
+  SetDesktopShell(&desktop);
+  RunCommand(
+      "printf '[HKEY_CLASSES_ROOT\\\\.txt]\\n@=\"txtfile\"\\n\\n"
+      "[HKEY_CLASSES_ROOT\\\\txtfile\\\\shell\\\\open\\\\command]\\n"
+      "@=\"/path/to/program %%1\"\\n' > " +
+      ShellQuote(m_dir + "/registry"));
+  HICON icon = CUbxApp::GetIconFromRegistry(nullptr, ".txt");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(desktop.m_strAsked, "/path/to/program");
+  DestroyIcon(icon);
+}
+
 TEST_F(UbxAppTest, OpenedFileIsRemovedOnlyAfterTheProcessItWasGivenTo) {
   std::string file = m_dir + "/opened.txt";
   auto makeFile = [&] { RunCommand("echo text > " + ShellQuote(file)); };

@@ -139,13 +139,21 @@ CString CUbxSandbox::QueryRegistry(const std::string& subKey) const {
 
 std::string CUbxSandbox::Recorder() const { return BinaryPath("bin/ubx_test_recorder"); }
 
-UbxRunResult CUbxSandbox::Run(const std::vector<std::string>& arguments,
-                              const std::vector<std::string>& answers) {
+std::string CUbxSandbox::MakeZerosArchive(const std::string& name, const std::string& innerName,
+                                          unsigned long long size) const {
+  std::string path = Path(name);
+  RunCommand(ShellQuote(BinaryPath("bin/make_test_archive")) + " --zeros " + ShellQuote(path) +
+             " '' " + ShellQuote(innerName) + " " + std::to_string(size));
+  return path;
+}
+
+std::string CUbxSandbox::Command(const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& answers, bool bTimeout) {
   std::string script;
   for (const std::string& answer : answers) script += answer + "\n";
   WriteText(Path("script"), script);
   unlink(Path("log").c_str());
-  std::string command = "cd " + ShellQuote(m_dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY";
+  std::string command = "cd " + ShellQuote(m_dir) + " && exec env -u DISPLAY -u WAYLAND_DISPLAY";
   const std::string env[] = {
       "TARNWICK_REGISTRY=" + Path("registry"),
       "TARNWICK_CONFIG_DIR=" + Path("config"),
@@ -159,9 +167,14 @@ UbxRunResult CUbxSandbox::Run(const std::vector<std::string>& arguments,
   };
   for (const std::string& assignment : env) command += " " + ShellQuote(assignment);
   for (const std::string& assignment : m_extraEnv) command += " " + ShellQuote(assignment);
-  command += " timeout 60 " + ShellQuote(BinaryPath("bin/ubx"));
+  command += (bTimeout ? " timeout 60 " : " ") + ShellQuote(BinaryPath("bin/ubx"));
   for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
-  CommandResult run = RunCommand(command + " </dev/null");
+  return command + " </dev/null";
+}
+
+UbxRunResult CUbxSandbox::Run(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& answers) {
+  CommandResult run = RunCommand(Command(arguments, answers, true));
   UbxRunResult result;
   result.exitStatus = run.exitStatus;
   result.errors = run.errors;
@@ -170,6 +183,17 @@ UbxRunResult CUbxSandbox::Run(const std::vector<std::string>& arguments,
   while (std::getline(lines, line))
     if (!line.empty()) result.log.push_back(ParseLogLine(line));
   return result;
+}
+
+pid_t CUbxSandbox::Start(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& answers) {
+  std::string command = Command(arguments, answers, false);
+  pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
 }
 
 std::vector<std::string> CUbxSandbox::PrivateFiles() const {

@@ -2,6 +2,8 @@
 // of its own: registry, module configuration, temporary folder, UI script and log.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -46,11 +48,20 @@ class CUbxSandbox {
   // Runs ubx with `arguments` (each one argument) and the script's answers, one a line.
   UbxRunResult Run(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& answers);
+  // Starts the same run in the background; its process is ubx itself.
+  pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& answers);
+  // An archive of one entry of `size` zero bytes: a long unpacking from a small file.
+  std::string MakeZerosArchive(const std::string& name, const std::string& innerName,
+                               unsigned long long size) const;
 
   // Files left in the module's private folders.
   std::vector<std::string> PrivateFiles() const;
 
  private:
+  // The shell command of a run: its environment, then ubx (under `timeout` when bTimeout).
+  std::string Command(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& answers, bool bTimeout);
+
   std::string m_dir;
   std::vector<std::string> m_extraEnv;
 };

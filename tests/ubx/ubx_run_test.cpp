@@ -2,9 +2,12 @@
 // never gives, a test module), the scripted UI backend and a sandboxed registry and configuration.
 #include "tests/ubx/ubx_run.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -136,6 +139,78 @@ TEST_F(UbxRunTest, ExtractWritesWhereTheUserSaysAfterACancelledSaveToo) {
   EXPECT_TRUE(m_box.PrivateFiles().empty());
 }
 
+// The hidden partial file in `folder` once it holds at least `bytes`, or "" after 30 seconds.
+std::string WaitForPartialFile(const std::string& folder, off_t bytes) {
+  for (int tries = 0; tries < 30000; ++tries) {
+    if (DIR* dir = opendir(folder.c_str())) {
+      std::string found;
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        struct stat info {};
+        if (name[0] == '.' && name.size() > 5 && name.substr(name.size() - 5) == ".part" &&
+            stat((folder + "/" + name).c_str(), &info) == 0 && info.st_size >= bytes)
+          found = folder + "/" + name;
+      }
+      closedir(dir);
+      if (!found.empty()) return found;
+    }
+    usleep(1000);
+  }
+  return "";
+}
+
+// A logout, a kill or Ctrl+C while Extract writes: the process ends by that signal, its partial
+// file is gone, and the destination is the old file or absent.
+TEST_F(UbxRunTest, ExtractEndedBySignalLeavesNoPartialFile) {
+  // Half a gibibyte of zeros from a small archive: seconds of writing, ended after the first MiB.
+  std::string archive = m_box.MakeZerosArchive("big.zip", "big.bin", 512ull << 20);
+  std::string target = m_box.Path("out/big.bin");
+  struct SignalCase {
+    int signal;
+    bool bOldFile;
+  };
+  for (SignalCase c : {SignalCase{SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}}) {
+    unlink(target.c_str());
+    std::vector<std::string> answers = {"button 1001", "file " + target};
+    if (c.bOldFile) {
+      std::ofstream(target) << "old";
+      answers.push_back("yes");  // replace it
+    }
+    pid_t ubx = m_box.Start({archive}, answers);
+    std::string partial = WaitForPartialFile(m_box.Path("out"), 1 << 20);
+    EXPECT_FALSE(partial.empty()) << c.signal;
+    kill(ubx, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(ubx, &status, 0), ubx);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << " " << status;
+    EXPECT_FALSE(FileExists(partial)) << c.signal;
+    CommandResult left = RunCommand("ls -A " + ShellQuote(m_box.Path("out")));
+    EXPECT_EQ(left.output, c.bOldFile ? "big.bin\n" : "") << c.signal;
+    if (c.bOldFile) {
+      EXPECT_EQ(ReadTextFile(target), "old");
+    }
+  }
+}
+
+// A file system that cannot take the file (here: a margin above any free space) gets nothing.
+TEST_F(UbxRunTest, WithoutFreeSpaceNothingIsUnpacked) {
+  std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "the notes");
+  std::string target = m_box.Path("out/notes.txt");
+  std::ofstream(target) << "old";
+  m_box.Associate(".txt", m_box.Recorder() + " %1");
+  m_box.SetEnv("TWCRYPN_FREE_SPACE_MARGIN=" + std::to_string(1ull << 62));
+  UbxRunResult run = m_box.Run({archive}, {"button 1001", "file " + target, "yes", "ok"});
+  ASSERT_EQ(run.log.size(), 4u) << Describe(run);
+  ExpectMessage(run.log[3], "Operation Failed", "");
+  EXPECT_EQ(ReadTextFile(target), "old");
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(m_box.Path("out"))).output, "notes.txt\n");
+  run = m_box.Run({archive}, {"button 1002", "ok"});
+  ASSERT_EQ(run.log.size(), 2u) << Describe(run);
+  ExpectMessage(run.log[1], "Decryption Failed", kAppName);
+  EXPECT_EQ(RunCommand("ls -A " + ShellQuote(m_box.TempDir())).output, "");
+  EXPECT_FALSE(FileExists(m_box.RecordPath()));
+}
+
 TEST_F(UbxRunTest, ExitEscapeAndCloseEndWithoutWritingOrLaunching) {
   std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "hello");
   m_box.Associate(".txt", m_box.Recorder() + " %1");
@@ -195,7 +270,7 @@ TEST_F(UbxRunTest, WithoutAnAssociationTheDesktopsDefaultApplicationOpensAndIsWa
   EXPECT_TRUE(m_box.PrivateFiles().empty());
 }
 
-TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
+TEST_F(UbxRunTest, ExecutablesAskFirstAndNoDeletesTheFile) {
   m_box.Associate(".EXE", m_box.Recorder() + " %1");
   m_box.Associate(".sh", m_box.Recorder() + " %1");
   m_box.Associate(".desktop", m_box.Recorder() + " %1");
@@ -207,10 +282,7 @@ TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
     ASSERT_EQ(run.log.size(), 2u) << name << Describe(run);
     ExpectMessage(run.log[1], "This file is an executable program. Do you wish to proceed?",
                   kAppName, "question", "yesno");
-    std::vector<std::string> left = m_box.PrivateFiles();
-    ASSERT_EQ(left.size(), 1u) << name;
-    EXPECT_EQ(left[0].substr(left[0].rfind('/') + 1), name);
-    unlink(left[0].c_str());
+    EXPECT_TRUE(m_box.PrivateFiles().empty()) << name;
   }
   EXPECT_FALSE(FileExists(m_box.RecordPath()));
 
@@ -220,6 +292,46 @@ TEST_F(UbxRunTest, ExecutablesAskFirstAndNoLeavesTheFile) {
   EXPECT_EQ(run.exitStatus, 0) << Describe(run);
   EXPECT_TRUE(FileExists(m_box.RecordPath())) << Describe(run);
   EXPECT_TRUE(m_box.PrivateFiles().empty());
+}
+
+// Whenever Open starts no program, nothing can be opening the unpacked file: it is deleted at once,
+// and the module's private folder with it.
+TEST_F(UbxRunTest, WhenNoProgramStartsTheUnpackedFileIsGoneAtOnce) {
+  struct NoLaunchCase {
+    const char* what;
+    const char* version;
+    std::string command;  // registered for .txt and .sh; empty: nothing registered
+    std::string inner;
+    std::vector<std::string> answers;
+  };
+  const NoLaunchCase cases[] = {
+      {"a program that cannot start",
+       "4.0",
+       m_box.Path("no-such-viewer") + " %1",
+       "notes.txt",
+       {"button 1002", "ok"}},
+      {"nothing registered on the older way", "3.51", "", "notes.txt", {"button 1002", "ok"}},
+      {"a registered program cut at its blank",
+       "3.51",
+       m_box.Path("my viewer") + " %1",
+       "notes.txt",
+       {"button 1002", "ok"}},
+      {"an executable declined", "4.0", m_box.Recorder() + " %1", "tool.sh", {"button 1002", "no"}},
+  };
+  for (const NoLaunchCase& c : cases) {
+    RunCommand("rm -rf " + ShellQuote(m_box.Path("registry")) + " " + ShellQuote(m_box.TempDir()) +
+               "/*");
+    for (const char* extension : {".txt", ".sh"})
+      if (!c.command.empty()) m_box.Associate(extension, c.command);
+    m_box.SetEnv(std::string("TARNWICK_WINDOWS_VERSION=") + c.version);
+    std::string archive = m_box.MakeArchive("a.zip", "", c.inner, "secret text");
+    UbxRunResult run = m_box.Run({archive}, c.answers);
+    EXPECT_EQ(run.exitStatus, 0) << c.what << Describe(run);
+    ASSERT_EQ(run.log.size(), c.answers.size()) << c.what << Describe(run);
+    EXPECT_EQ(Field(run.log.back(), "answer"), c.answers.back()) << c.what;
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(m_box.TempDir())).output, "") << c.what;
+  }
+  EXPECT_FALSE(FileExists(m_box.RecordPath()));
 }
 
 TEST_F(UbxRunTest, FailuresShowTheirMessages) {
@@ -302,6 +414,30 @@ TEST_F(UbxRunTest, OlderWindowsRunsTheRegisteredProgramWithThePathOnly) {
   ExpectMessage(run.log[1], "Operation Failed", kAppName);
 }
 
+// A registry written by hand, as docs/registry.md shows it: no block for the type key itself.
+TEST_F(UbxRunTest, HandWrittenRegistryOpensOnEveryVersionAndGivesTheIcon) {
+  const std::string registry =
+      "[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n\n"
+      "[HKEY_CLASSES_ROOT\\txtfile\\DefaultIcon]\n@=\"package-x-generic\"\n\n"
+      "[HKEY_CLASSES_ROOT\\txtfile\\shell\\open\\command]\n@=\"" +
+      m_box.Recorder() + " %1\"\n";
+  std::ofstream(m_box.Path("registry")) << registry;
+  std::string archive = m_box.MakeArchive("a.zip", "", "notes.txt", "the notes");
+  for (const char* version : {"3.51", "4.0"}) {
+    unlink(m_box.RecordPath().c_str());
+    m_box.SetEnv(std::string("TARNWICK_WINDOWS_VERSION=") + version);
+    UbxRunResult run = m_box.Run({archive}, {"button 1002"});
+    ASSERT_EQ(run.exitStatus, 0) << version << Describe(run);
+    ASSERT_EQ(run.log.size(), 1u) << version << Describe(run);
+    EXPECT_EQ(Field(run.log[0], "icon"), "package-x-generic") << version;
+    auto record = ReadRecord(m_box.RecordPath());
+    EXPECT_EQ(record["arg0"], m_box.Recorder()) << version << Describe(run);
+    EXPECT_EQ(record["content"], "the notes") << version;
+    EXPECT_FALSE(FileExists(record["arg1"])) << version;
+  }
+  EXPECT_EQ(ReadTextFile(m_box.Path("registry")), registry);  // read, never rewritten
+}
+
 TEST_F(UbxRunTest, IconsComeFromTheFileType) {
   struct IconCase {
     const char* inner;
@@ -331,6 +467,21 @@ TEST_F(UbxRunTest, IconsComeFromTheFileType) {
   EXPECT_EQ(Field(run.log[0], "icon"), "package-x-generic");
   CommandResult left = RunCommand("ls " + ShellQuote(m_box.TempDir()) + " | grep '^ubx' || true");
   EXPECT_EQ(left.output, "");
+}
+
+// A machine without any icon theme: no icon, and nothing from GTK on standard error.
+TEST_F(UbxRunTest, WithoutAnIconThemeTheDialogHasNoIconAndNothingIsPrinted) {
+  mkdir(m_box.Path("no-themes").c_str(), 0700);
+  m_box.SetEnv("XDG_DATA_DIRS=" + m_box.Path("no-themes"));
+  m_box.Associate(".txt", m_box.Recorder() + " %1");  // the program's icon is looked up too
+  for (const char* inner : {"notes.txt", "Report.pdf", "README"}) {
+    std::string archive = m_box.MakeArchive("icons.zip", "", inner, "x");
+    UbxRunResult run = m_box.Run({archive}, {"button 2"});
+    EXPECT_EQ(run.exitStatus, 0) << inner << Describe(run);
+    EXPECT_EQ(run.errors, "") << inner;
+    ASSERT_EQ(run.log.size(), 1u) << inner << Describe(run);
+    EXPECT_EQ(Field(run.log[0], "icon"), "null") << inner;
+  }
 }
 
 // The test module answers what it is told, and records what it is given back.

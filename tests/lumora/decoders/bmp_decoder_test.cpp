@@ -12,6 +12,7 @@
 #include "tests/lumora/decoders/decoded_pixels.h"
 #include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
 
@@ -59,23 +60,8 @@ std::vector<BYTE> MakeBmp(int width, int height, int bits, const std::vector<BYT
 }
 
 // Keeps every report with the whole row buffer, and the update rectangle when asked.
-struct RowRecorder : TWImageCallback {
-  std::vector<std::string> events;
-  std::vector<std::vector<BYTE>> rows;
-  void OnHeader(CTWImageDecoder* d) override {
-    events.push_back("header " + std::to_string(d->m_width) + "x" + std::to_string(d->m_height) +
-                     " bpp " + std::to_string(d->m_bitsPerPixel) + " stride " +
-                     std::to_string(d->m_stride));
-  }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    if (done) {
-      events.push_back("done");
-      return;
-    }
-    events.push_back("row " + std::to_string(d->m_firstRow));
-    rows.emplace_back(d->m_pRows, d->m_pRows + d->m_stride);
-  }
-};
+constexpr int kHeaderFields =
+    CEventRecorder::kSize | CEventRecorder::kDepth | CEventRecorder::kStride;
 
 bool IsTopDown(const std::string& name) { return name.rfind("topdown", 0) == 0; }
 
@@ -118,15 +104,15 @@ TEST(BmpDecoder, ColourTableSizesFollowTheHeader) {
 TEST(BmpDecoder, TwoByTwoTrueColourRowsKeepTheirPadding) {
   std::vector<BYTE> stored = {1, 2, 3, 4, 5, 6, 0xEE, 0xEF, 7, 8, 9, 10, 11, 12, 0xFE, 0xFF};
   std::vector<BYTE> file = MakeBmp(2, 2, 24, {}, stored);
-  RowRecorder recorder;
+  CEventRecorder recorder(kHeaderFields, true);
   CTWBMP decoder(&recorder, 0);
   ASSERT_EQ(decoder.BeginDecompress(), 3);
   EXPECT_EQ(decoder.Decompress(file.data(), static_cast<LONG>(file.size())), 1);
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"header 2x2 bpp 24 stride 8", "row 1", "row 0", "done"}));
-  ASSERT_EQ(recorder.rows.size(), 2u);
-  EXPECT_EQ(recorder.rows[0], std::vector<BYTE>(stored.begin(), stored.begin() + 8));
-  EXPECT_EQ(recorder.rows[1], std::vector<BYTE>(stored.begin() + 8, stored.end()));
+  ASSERT_EQ(recorder.RowReports().size(), 2u);
+  EXPECT_EQ(recorder.RowReports()[0].rows, std::vector<BYTE>(stored.begin(), stored.begin() + 8));
+  EXPECT_EQ(recorder.RowReports()[1].rows, std::vector<BYTE>(stored.begin() + 8, stored.end()));
   // More data after the image changes nothing and does not announce completion again.
   EXPECT_EQ(decoder.Decompress(file.data(), 4), 1);
   EXPECT_EQ(recorder.events.size(), 4u);
@@ -138,18 +124,18 @@ TEST(BmpDecoder, TwoByTwoTrueColourRowsKeepTheirPadding) {
 TEST(BmpDecoder, OneBitRowsExpandEveryStoredBitMostSignificantFirst) {
   std::vector<BYTE> table = {0, 0, 0, 0, 255, 255, 255, 0};
   std::vector<BYTE> stored = {0xB0, 0x40, 0xAA, 0x55};
-  RowRecorder recorder;
+  CEventRecorder recorder(kHeaderFields, true);
   CTWBMP decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::vector<BYTE> file = MakeBmp(10, 1, 1, table, stored);
   EXPECT_EQ(decoder.Decompress(file.data(), static_cast<LONG>(file.size())), 1);
-  ASSERT_EQ(recorder.rows.size(), 1u);
+  ASSERT_EQ(recorder.RowReports().size(), 1u);
   std::vector<BYTE> expected;
   for (BYTE b : stored) {
     for (int bit = 7; bit >= 0; --bit) expected.push_back(b >> bit & 1);
   }
   EXPECT_EQ(decoder.GetStride(), 32);
-  EXPECT_EQ(recorder.rows[0], expected);
+  EXPECT_EQ(recorder.RowReports()[0].rows, expected);
 }
 
 TEST(BmpDecoder, IndicesPastTheColourTableBecomeTheFirstEntry) {
@@ -179,7 +165,7 @@ TEST(BmpDecoder, IndicesPastTheColourTableBecomeTheFirstEntry) {
 TEST(BmpDecoder, RunLengthFileIsRefusedWhenItsPixelsBeginAfterTheColourTable) {
   std::vector<BYTE> file = ReadBytes(Fixture("rle8.bmp"));
   ASSERT_GT(file.size(), 54u + 1024u);
-  RowRecorder recorder;
+  CEventRecorder recorder(kHeaderFields, true);
   CTWBMP decoder(&recorder, 0);
   decoder.BeginDecompress();
   // The header and all but the table's last byte wait; that byte completes the table, and the pass
@@ -204,7 +190,7 @@ TEST(BmpDecoder, UpdateRectIsUnnormalisedBottomUpAndPlainTopDown) {
   std::vector<BYTE> stored(3 * 4, 0x11);
   for (bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top down" : "bottom up");
-    RowRecorder recorder;
+    CEventRecorder recorder(kHeaderFields, true);
     CTWBMP decoder(&recorder, 0);
     CRect rect(5, 6, 7, 8);
     decoder.GetUpdateRect(rect);
@@ -227,7 +213,7 @@ TEST(BmpDecoder, UpdateRectIsUnnormalisedBottomUpAndPlainTopDown) {
 
 TEST(BmpDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   std::vector<BYTE> first = ReadBytes(Fixture("im3-8-w13.bmp"));
-  RowRecorder recorder;
+  CEventRecorder recorder(kHeaderFields, true);
   CTWBMP decoder(&recorder, 0);
   EXPECT_EQ(decoder.GetFormatFactor(), 50);
   EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
@@ -236,10 +222,8 @@ TEST(BmpDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   EXPECT_EQ(decoder.EndDecompress(), 3);
   EXPECT_EQ(recorder.events.back(), "row 1");
 
-  recorder.events.clear();
-  EXPECT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  recorder.Clear();
+  ExpectBegunAfresh(decoder);
   EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
   std::vector<BYTE> second = ReadBytes(Fixture("im2-24-w5.bmp"));
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 1);

@@ -15,6 +15,7 @@
 #include "tests/lumora/decoders/gif_test_streams.h"
 #include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
 
@@ -186,26 +187,16 @@ TEST(GifDecoder, InterlacedPassesInLineOrderWithTheirRepetitions) {
 }
 
 // Keeps the order of reports with the decoder's fields at each.
-struct FieldRecorder : TWImageCallback {
-  std::vector<std::string> events;
-  void OnHeader(CTWImageDecoder* d) override {
-    events.push_back("header " + std::to_string(d->m_width) + "x" + std::to_string(d->m_height) +
-                     " stride " + std::to_string(d->m_stride) + " right " +
-                     std::to_string(d->m_updateRect.right) + " transparent " +
-                     std::to_string(d->m_transparentIndex) + " palette " +
-                     std::to_string(d->m_pPalette ? d->m_pPalette[0] + 1 : 0));
-  }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    events.push_back(done ? "done" : "row " + std::to_string(d->m_firstRow));
-  }
-};
+constexpr int kHeaderFields = CEventRecorder::kSize | CEventRecorder::kStride |
+                              CEventRecorder::kRight | CEventRecorder::kTransparent |
+                              CEventRecorder::kPalette;
 
 std::vector<BYTE> Fixture(const std::string& name) {
   return ReadBytes(SourcePath("tests/data/gif/" + name + ".gif"));
 }
 
 TEST(GifDecoder, CompletesInTheCallWithTheTerminatorAndAnswersOneAfterwards) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWGIF decoder(&recorder, 9);
   EXPECT_EQ(decoder.GetFormatFactor(), 100);
   EXPECT_EQ(decoder.GetUserData(), 9u);
@@ -236,11 +227,9 @@ TEST(GifDecoder, CompletesInTheCallWithTheTerminatorAndAnswersOneAfterwards) {
   EXPECT_EQ(decoder.GetPalette(), nullptr);
 
   // Begun again, it decodes another file from scratch.
-  recorder.events.clear();
-  EXPECT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
+  recorder.Clear();
+  ExpectBegunAfresh(decoder);
   EXPECT_EQ(decoder.m_transparentIndex, -1);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
   std::vector<BYTE> second = Fixture("lzw-interlaced-height-3");
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 3);
   EXPECT_EQ(recorder.events,
@@ -249,7 +238,7 @@ TEST(GifDecoder, CompletesInTheCallWithTheTerminatorAndAnswersOneAfterwards) {
 }
 
 TEST(GifDecoder, EndBeforeCompletionSendsNoDoneAndRefusesFurtherData) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWGIF decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::vector<BYTE> file = Fixture("lzw-full-table-with-clear");
@@ -263,7 +252,7 @@ TEST(GifDecoder, EndBeforeCompletionSendsNoDoneAndRefusesFurtherData) {
 
 // One byte per call: each cut structure waits in m_hold until its last byte comes.
 TEST(GifDecoder, SplitStructuresAreCollectedInTheHoldingArea) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWGIF decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::vector<BYTE> file = Fixture("lzw-comment-application-transparent");

@@ -17,6 +17,7 @@
 #include "tests/lumora/decoders/jpeg_reference.h"
 #include "tests/lumora/decoders/jpeg_test_writer.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
 
@@ -116,27 +117,17 @@ INSTANTIATE_TEST_SUITE_P(Cjpeg, JpegFixtures, testing::ValuesIn(LoadManifest()),
                          });
 
 // Reports with the decoder's fields at each.
-struct FieldRecorder : TWImageCallback {
-  std::vector<std::string> events;
-  int height = 0;
-  void OnHeader(CTWImageDecoder* d) override {
-    events.push_back("header " + std::to_string(d->m_width) + "x" + std::to_string(d->m_height) +
-                     " bpp " + std::to_string(d->m_bitsPerPixel) + " rows " +
-                     std::to_string(d->m_rowCount) + " stride " + std::to_string(d->m_stride) +
-                     " right " + std::to_string(d->m_updateRect.right));
-  }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    height = d->m_height;
-    events.push_back(done ? "done" : "rows " + std::to_string(d->m_firstRow));
-  }
-};
+// Header lines name the size, depth, band height, stride and update rectangle.
+constexpr int kHeaderFields = CEventRecorder::kSize | CEventRecorder::kDepth |
+                              CEventRecorder::kBand | CEventRecorder::kStride |
+                              CEventRecorder::kRight;
 
 int Feed(CTWJPEG& decoder, const std::vector<BYTE>& bytes, size_t from, size_t to) {
   return decoder.Decompress(bytes.data() + from, static_cast<LONG>(to - from));
 }
 
 TEST(JpegDecoder, ReportsTheHeaderBandsAndEndAndKeepsBytesAfterEoi) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWJPEG decoder(&recorder, 9);
   EXPECT_EQ(decoder.GetFormatFactor(), 200);
   EXPECT_EQ(decoder.GetUserData(), 9u);
@@ -145,10 +136,10 @@ TEST(JpegDecoder, ReportsTheHeaderBandsAndEndAndKeepsBytesAfterEoi) {
   std::vector<BYTE> withTrailer = file;
   for (char c : std::string("TRAILER")) withTrailer.push_back(static_cast<BYTE>(c));
   EXPECT_EQ(Feed(decoder, withTrailer, 0, withTrailer.size()), 1);
-  std::vector<std::string> expected = {"header 61x47 bpp 24 rows 16 stride 184 right 61", "rows 0",
-                                       "rows 16", "rows 32", "done"};
+  std::vector<std::string> expected = {"header 61x47 bpp 24 rows 16 stride 184 right 61", "row 0",
+                                       "row 16", "row 32", "done"};
   EXPECT_EQ(recorder.events, expected);
-  EXPECT_EQ(decoder.m_nBuffered, 7) << "the bytes after EOI stay unconsumed";
+  EXPECT_EQ(decoder.m_input.m_nBuffered, 7) << "the bytes after EOI stay unconsumed";
   CRect rect;
   decoder.GetUpdateRect(rect);
   EXPECT_EQ(rect, CRect(0, 0, 61, 48));
@@ -160,32 +151,30 @@ TEST(JpegDecoder, ReportsTheHeaderBandsAndEndAndKeepsBytesAfterEoi) {
 }
 
 TEST(JpegDecoder, EndBeforeCompletionThenBeginDecodesTheNextImageAfresh) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWJPEG decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::vector<BYTE> first = FixtureBytes("s444");
   EXPECT_EQ(Feed(decoder, first, 0, first.size() / 2), 3);
   EXPECT_EQ(decoder.EndDecompress(), 3);
   EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "done"), 0);
-  // Fed on after the end without a new begin, the rest of the scan is read as markers, never
-  // decoded with the released tables.
+  // Fed on after the end without a new begin, the rest is refused, never decoded with the
+  // released tables.
   size_t events = recorder.events.size();
-  Feed(decoder, first, first.size() / 2, first.size());
-  EXPECT_LE(recorder.events.size(), events + 1);
+  EXPECT_EQ(Feed(decoder, first, first.size() / 2, first.size()), 2);
+  EXPECT_EQ(recorder.events.size(), events);
   decoder.EndDecompress();
-  recorder.events.clear();
-  ASSERT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  recorder.Clear();
+  ExpectBegunAfresh(decoder);
   std::vector<BYTE> second = FixtureBytes("size16x16_420");
   EXPECT_EQ(Feed(decoder, second, 0, second.size()), 1);
   EXPECT_EQ(recorder.events,
-            (std::vector<std::string>{"header 16x16 bpp 24 rows 16 stride 48 right 16", "rows 0",
+            (std::vector<std::string>{"header 16x16 bpp 24 rows 16 stride 48 right 16", "row 0",
                                       "done"}));
 }
 
 TEST(JpegDecoder, ProgressiveFileIsRefusedAtItsFrameHeader) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWJPEG decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::vector<BYTE> file = FixtureBytes("progressive");
@@ -194,7 +183,7 @@ TEST(JpegDecoder, ProgressiveFileIsRefusedAtItsFrameHeader) {
   // Nothing after the SOF2 marker code was consumed.
   size_t sof2 = 0;
   while (!(file[sof2] == 0xFF && file[sof2 + 1] == 0xC2)) ++sof2;
-  EXPECT_EQ(decoder.m_nBuffered, static_cast<int>(file.size() - (sof2 + 2)));
+  EXPECT_EQ(decoder.m_input.m_nBuffered, static_cast<int>(file.size() - (sof2 + 2)));
 }
 
 // Inserts an APPn segment with `size` bytes of content after SOI.
@@ -221,12 +210,12 @@ TEST(JpegDecoder, LargeApp1IsPassedOverAcrossCalls) {
   for (const auto& [bytes, end] :
        {std::pair{small, size_t(306)}, std::pair{large, size_t(10006)}}) {
     SCOPED_TRACE(end);
-    FieldRecorder recorder;
+    CEventRecorder recorder(kHeaderFields);
     CTWJPEG decoder(&recorder, 0);
     decoder.BeginDecompress();
     EXPECT_EQ(Feed(decoder, bytes, 0, end), 3);
     EXPECT_EQ(decoder.m_nSkip, 0);
-    EXPECT_EQ(decoder.m_nBuffered, 0);
+    EXPECT_EQ(decoder.m_input.m_nBuffered, 0);
     EXPECT_EQ(Feed(decoder, bytes, end, bytes.size()), 1);
     EXPECT_EQ(recorder.events.back(), "done");
   }
@@ -262,13 +251,13 @@ TEST(JpegDecoder, DnlSegmentSetsTheHeight) {
   writer.Block(8).Block(8).Marker(0xDC);
   writer.m_bytes.insert(writer.m_bytes.end(), {0, 4, 0, 16});
   writer.Marker(0xD9);
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWJPEG decoder(&recorder, 0);
   decoder.BeginDecompress();
   EXPECT_EQ(Feed(decoder, writer.m_bytes, 0, writer.m_bytes.size()), 1);
   EXPECT_EQ(recorder.events, (std::vector<std::string>{"header 8x0 bpp 24 rows 8 stride 24 right 8",
-                                                       "rows 0", "rows 8", "done"}));
-  EXPECT_EQ(recorder.height, 16);
+                                                       "row 0", "row 8", "done"}));
+  EXPECT_EQ(recorder.reports.back().height, 16);
   ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), writer.m_bytes, 2);
 }
 
@@ -415,7 +404,7 @@ TEST(JpegDecoder, HostileHeadersAndDataNeverOverrun) {
     // keep the whole picture, so this one is only counted.)
     std::vector<BYTE> file =
         Headed(65535, 65535, {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}}, garbage);
-    FieldRecorder recorder;
+    CEventRecorder recorder(kHeaderFields);
     CTWJPEG decoder(&recorder, 0);
     decoder.BeginDecompress();
     EXPECT_EQ(Feed(decoder, file, 0, file.size()), 3);

@@ -11,40 +11,12 @@
 #include "tests/lumora/decoders/jpeg_reference.h"
 #include "tests/lumora/decoders/jpeg_test_writer.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 
 namespace {
 
-// Keeps every band as reported, padding bytes included.
-struct BandRecorder : TWImageCallback {
-  struct Band {
-    int firstRow, rowCount, stride;
-    std::vector<BYTE> bytes;
-  };
-  std::vector<Band> bands;
-  int headers = 0, dones = 0;
-  void OnHeader(CTWImageDecoder*) override { ++headers; }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    if (done) {
-      ++dones;
-      return;
-    }
-    bands.push_back({d->m_firstRow, d->m_rowCount, d->m_stride,
-                     std::vector<BYTE>(d->m_pRows, d->m_pRows + d->m_rowCount * d->m_stride)});
-  }
-  // Blue, green, red of a pixel of the picture.
-  std::vector<int> Pixel(int x, int y) const {
-    for (const Band& band : bands) {
-      if (y >= band.firstRow && y < band.firstRow + band.rowCount) {
-        const BYTE* p = &band.bytes[(y - band.firstRow) * band.stride + 3 * x];
-        return {p[0], p[1], p[2]};
-      }
-    }
-    return {};
-  }
-};
-
-int Decode(const std::vector<BYTE>& file, BandRecorder& recorder) {
+int Decode(const std::vector<BYTE>& file, CEventRecorder& recorder) {
   CTWJPEG decoder(&recorder, 0);
   decoder.BeginDecompress();
   int status = decoder.Decompress(file.data(), static_cast<LONG>(file.size()));
@@ -87,11 +59,11 @@ TEST(JpegReconstruction, FlatBlocksGiveTheirExactColour) {
     writer.Header(8, 8, c.components);
     for (int dc : c.dc) writer.Block(dc);
     writer.Marker(0xD9);
-    BandRecorder recorder;
+    CEventRecorder recorder(0, true);
     ASSERT_EQ(Decode(writer.m_bytes, recorder), 1);
-    ASSERT_EQ(recorder.bands.size(), 1u);
+    ASSERT_EQ(recorder.RowReports().size(), 1u);
     for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) ASSERT_EQ(recorder.Pixel(x, y), c.bgr) << x << "," << y;
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(recorder.Bgr(x, y), c.bgr) << x << "," << y;
     }
   }
 }
@@ -119,14 +91,14 @@ TEST(JpegReconstruction, SubsampledChromaIsReplicated) {
     writer.Block(0);
     ChromaWithDetail(writer);
     writer.Marker(0xD9);
-    BandRecorder recorder;
+    CEventRecorder recorder(0, true);
     ASSERT_EQ(Decode(writer.m_bytes, recorder), 1);
     std::set<std::vector<int>> distinct;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
         // Each chroma sample covers h by v pixels.
-        ASSERT_EQ(recorder.Pixel(x, y), recorder.Pixel(x - x % c.h, y - y % c.v)) << x << "," << y;
-        distinct.insert(recorder.Pixel(x, y));
+        ASSERT_EQ(recorder.Bgr(x, y), recorder.Bgr(x - x % c.h, y - y % c.v)) << x << "," << y;
+        distinct.insert(recorder.Bgr(x, y));
       }
     }
     EXPECT_GT(distinct.size(), 20u);
@@ -140,18 +112,18 @@ TEST(JpegReconstruction, PartialLastMcuColumnAndRow) {
   writer.Header(9, 12, kGrey);
   writer.Block(8).Block(8).Block(8).Block(8);  // DC values 8, 16, 24, 32
   writer.Marker(0xD9);
-  BandRecorder recorder;
+  CEventRecorder recorder(0, true);
   CTWJPEG decoder(&recorder, 0);
   decoder.BeginDecompress();
   ASSERT_EQ(decoder.Decompress(writer.m_bytes.data(), static_cast<LONG>(writer.m_bytes.size())), 1);
-  ASSERT_EQ(recorder.bands.size(), 2u);
+  ASSERT_EQ(recorder.RowReports().size(), 2u);
   for (int b = 0; b < 2; ++b) {
-    const BandRecorder::Band& band = recorder.bands[b];
+    const DecoderReport band = recorder.RowReports()[b];
     EXPECT_EQ(band.firstRow, 8 * b);
     EXPECT_EQ(band.rowCount, 8);
     EXPECT_EQ(band.stride, 28);
     for (int row = 0; row < 8; ++row) {
-      const BYTE* p = &band.bytes[row * 28];
+      const BYTE* p = &band.rows[row * 28];
       for (int x = 0; x < 8; ++x) EXPECT_EQ(p[3 * x], 129 + 2 * b) << b << " " << row << " " << x;
       EXPECT_EQ(p[24], 130 + 2 * b);
       EXPECT_EQ(p[27], 0) << "the padding byte is left as it was";
@@ -228,14 +200,14 @@ TEST(JpegReconstruction, TableSegments) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BandRecorder recorder;
+    CEventRecorder recorder(0, true);
     ASSERT_EQ(Decode(c.file, recorder), 1);
-    ASSERT_FALSE(recorder.bands.empty());
-    const BandRecorder::Band& band = recorder.bands[0];
+    ASSERT_FALSE(recorder.RowReports().empty());
+    const DecoderReport band = recorder.RowReports()[0];
     int width = band.stride / 3;
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < width && x < 24; ++x)
-        ASSERT_EQ(recorder.Pixel(x, y), c.bgr) << x << "," << y;
+        ASSERT_EQ(recorder.Bgr(x, y), c.bgr) << x << "," << y;
     }
     ExpectSameCoefficientsAsLibjpeg(c.file);
     ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), c.file, 2);
@@ -253,11 +225,11 @@ TEST(JpegReconstruction, BitsThatMatchNoCodeMeanSymbolZero) {
   writer.Bits(0x0, 4).Bits(0x1FF, 9);  // DC size 0; AC: 111111111 matches nothing
   writer.Block(8);                     // 24: 3
   writer.Marker(0xD9);
-  BandRecorder recorder;
+  CEventRecorder recorder(0, true);
   ASSERT_EQ(Decode(writer.m_bytes, recorder), 1);
   const int expected[] = {128, 130, 130, 131};
   for (int block = 0; block < 4; ++block) {
-    EXPECT_EQ(recorder.Pixel(8 * block + 3, 4), std::vector<int>(3, expected[block])) << block;
+    EXPECT_EQ(recorder.Bgr(8 * block + 3, 4), std::vector<int>(3, expected[block])) << block;
   }
   ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), writer.m_bytes, 2);
 }

@@ -10,6 +10,7 @@
 #include "tests/lumora/decoders/decoded_pixels.h"
 #include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
 
@@ -130,24 +131,16 @@ TEST(TiffDecoder, AFileCutShortEndsIncompleteWithTheRowsItHolds) {
   EXPECT_TRUE(std::equal(run.lines.begin(), run.lines.end() - 1, whole.lines.begin()));
 }
 
-struct EventRecorder : TWImageCallback {
-  std::vector<std::string> events;
-  void OnHeader(CTWImageDecoder* d) override { events.push_back("header"); }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    events.push_back(done ? "done" : "row " + std::to_string(d->m_firstRow));
-  }
-};
-
 TEST(TiffDecoder, StoresBlocksInChunksAndCallsBackOnlyInEndDecompress) {
   std::vector<BYTE> file = ReadBytes(Fixture("rgb-be-128.tif"));
   ASSERT_GT(file.size(), 3u * kChunk);
-  EventRecorder recorder;
+  CEventRecorder recorder;
   CTWTIFF decoder(&recorder, 0);
   EXPECT_EQ(decoder.GetFormatFactor(), 50);
   EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    recorder.events.clear();
+    recorder.Clear();
     ASSERT_EQ(decoder.BeginDecompress(), 3);
     CRect rect;
     size_t offset = 0;

@@ -9,6 +9,7 @@
 
 #include "tests/support/case_names.h"
 #include "tests/support/decoder_harness.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/printers.h"
 #include "tests/support/test_files.h"
 
@@ -145,20 +146,11 @@ TEST_P(XbmCases, DecodesTheSameForEveryFeed) {
 INSTANTIATE_TEST_SUITE_P(Texts, XbmCases, testing::ValuesIn(kCases), CaseNameByField());
 
 // A callback that keeps the order of reports with the decoder's fields at each.
-struct FieldRecorder : TWImageCallback {
-  std::vector<std::string> events;
-  void OnHeader(CTWImageDecoder* d) override {
-    events.push_back("header " + std::to_string(d->m_width) + "x" + std::to_string(d->m_height) +
-                     " stride " + std::to_string(d->m_stride) + " right " +
-                     std::to_string(d->m_updateRect.right));
-  }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    events.push_back(done ? "done" : "row " + std::to_string(d->m_firstRow));
-  }
-};
+constexpr int kHeaderFields =
+    CEventRecorder::kSize | CEventRecorder::kStride | CEventRecorder::kRight;
 
 TEST(XbmDecoder, TypicalTextReportsInTheCallThatDeliversTheFourthValue) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 7);
   EXPECT_EQ(decoder.GetFormatFactor(), 50);
   EXPECT_EQ(decoder.GetBitsPerPixel(), 1);
@@ -180,21 +172,21 @@ TEST(XbmDecoder, TypicalTextReportsInTheCallThatDeliversTheFourthValue) {
 }
 
 TEST(XbmDecoder, WaitsUntilTheUnderscoreHasNineteenCharactersBehindIt) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::string text = "#define q_width 8\n#define q_height 1\n{ 0x01 };\n";
   size_t underscore = text.find("_height");
   for (size_t i = 0; i < underscore + 19; ++i) EXPECT_EQ(decoder.Decompress(&text[i], 1), 3);
   EXPECT_TRUE(recorder.events.empty());
-  EXPECT_EQ(decoder.m_bufferedBytes, 19);
+  EXPECT_EQ(decoder.m_input.m_nBuffered, 19);
   decoder.Decompress(&text[underscore + 19], 1);
   ASSERT_FALSE(recorder.events.empty());
   EXPECT_EQ(recorder.events[0], "header 8x1 stride 1 right 8");
 }
 
 TEST(XbmDecoder, UpdateRectFollowsTheCompletedRows) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 0);
   CRect rect(1, 2, 3, 4);
   decoder.GetUpdateRect(rect);
@@ -212,7 +204,7 @@ TEST(XbmDecoder, UpdateRectFollowsTheCompletedRows) {
 }
 
 TEST(XbmDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
-  FieldRecorder recorder;
+  CEventRecorder recorder(kHeaderFields);
   CTWXBM decoder(&recorder, 0);
   decoder.BeginDecompress();
   std::string first = "#define a_width 8\n#define a_height 3\n{ 0x01, 0x02, ";
@@ -220,10 +212,8 @@ TEST(XbmDecoder, EndBeforeCompletionSendsNoDoneAndBeginStartsAfresh) {
   EXPECT_EQ(decoder.EndDecompress(), 3);
   EXPECT_EQ(recorder.events.back(), "row 1");
 
-  recorder.events.clear();
-  EXPECT_EQ(decoder.BeginDecompress(), 3);
-  EXPECT_EQ(decoder.m_firstRow, 0);
-  EXPECT_EQ(decoder.m_updateRect, CRect(0, 0, 0, 0));
+  recorder.Clear();
+  ExpectBegunAfresh(decoder);
   std::string second = "#define b_width 16\n#define b_height 1\n{ 0x0102 };\n";
   EXPECT_EQ(decoder.Decompress(second.data(), static_cast<LONG>(second.size())), 1);
   EXPECT_EQ(recorder.events,

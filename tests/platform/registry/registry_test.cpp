@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,66 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndDelete) {
 
   EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software"), ERROR_SUCCESS);
   EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Software\\Tarnwick", &key), ERROR_FILE_NOT_FOUND);
+}
+
+// A file laid out by hand lists only the keys that hold values; the keys between exist all the
+// same.
+TEST_F(RegistryTest, KeysOnTheWayToADeeperKeyExist) {
+  const std::string handWritten =
+      "[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n\n"
+      "[HKEY_CLASSES_ROOT\\txtfile\\shell\\open\\command]\n@=\"/path/to/program %1\"\n";
+  mkdir(m_folder.File("config").c_str(), 0700);
+  mkdir(m_folder.File("config/tarnwick").c_str(), 0700);
+  WriteText(m_file, handWritten);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "TXTFILE", &key), ERROR_SUCCESS);
+  EXPECT_EQ(Query(key, "shell\\open\\command"), "/path/to/program %1");
+  EXPECT_EQ(Query(key, nullptr), "");  // no values of its own
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(key, nullptr, nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "txtfile\\shell", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "txtfile\\shell\\open"), "");
+  LONG status = 0;
+  Query(HKEY_CLASSES_ROOT, "txtfil", &status);  // a prefix of a name is no key
+  EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "txtfile\\shell\\edit", &key), ERROR_FILE_NOT_FOUND);
+  // Creating a key that exists this way opens it and writes nothing.
+  ASSERT_EQ(RegCreateKey(HKEY_CLASSES_ROOT, "txtfile\\shell", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(ReadText(m_file), handWritten);
+
+  // Listed by name order, each once, whether a block or a deeper key makes them.
+  auto subKeys = [](HKEY parent) {
+    std::vector<std::string> names;
+    char name[64];
+    for (DWORD i = 0; RegEnumKey(parent, i, name, sizeof name) == ERROR_SUCCESS; ++i)
+      names.push_back(name);
+    return names;
+  };
+  ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "txtfile\\shell\\print\\command", REG_SZ, "lp %1", 0),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys(HKEY_CLASSES_ROOT), (std::vector<std::string>{".txt", "txtfile"}));
+  ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "txtfile\\shell", &key), ERROR_SUCCESS);
+  EXPECT_EQ(subKeys(key), (std::vector<std::string>{"open", "print"}));
+  char small[4];
+  EXPECT_EQ(RegEnumKey(key, 1, small, sizeof small), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumKey(key, 2, small, sizeof small), ERROR_NO_MORE_ITEMS);
+  EXPECT_TRUE(subKeys(HKEY_CURRENT_USER).empty());
+
+  // Deleting the last key below one leaves that one, openable and listed.
+  ASSERT_EQ(RegDeleteKey(key, "open\\command"), ERROR_SUCCESS);
+  EXPECT_EQ(subKeys(key), (std::vector<std::string>{"open", "print"}));
+  EXPECT_EQ(Query(key, "open"), "");
+  ASSERT_EQ(RegDeleteKey(key, "open"), ERROR_SUCCESS);
+  EXPECT_EQ(subKeys(key), (std::vector<std::string>{"print"}));
+  ASSERT_EQ(RegDeleteKey(key, "print"), ERROR_SUCCESS);
+  EXPECT_TRUE(subKeys(key).empty());
+  RegCloseKey(key);
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "txtfile\\shell"), "");
+  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, ".txt"), "txtfile");
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
