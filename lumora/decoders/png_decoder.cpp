@@ -11,9 +11,36 @@
 
 namespace {
 
+// The refusals worth naming, by the words of libpng's message (and of the decoder's own); the last
+// entry a message matches names it.
+const struct {
+  const char* words;
+  const char* reason;
+} kReasons[] = {
+    {"Not a PNG file", "not a PNG file"},
+    {"ASCII conversion", "not a PNG file"},  // also where a signature's second byte is wrong
+    {"exceeds user limit", "PNG image wider or taller than 1048576 pixels is not supported"},
+    {"IDAT", "corrupt PNG image data"},
+    {"bad adaptive filter", "corrupt PNG image data"},
+    {"CRC error", "PNG chunk checksum mismatch"},  // after IDAT: "IDAT: CRC error" is this one
+    {"rows missing", "PNG image data ends before the last row"},
+    {"interlaced image too large", "interlaced PNG image too large to hold"},
+};
+
+void NoteReason(png_structp pPng, png_const_charp message) {
+  const char** reason = static_cast<const char**>(png_get_error_ptr(pPng));
+  for (const auto& known : kReasons) {
+    if (message && std::strstr(message, known.words)) *reason = known.reason;
+  }
+}
+
 // libpng reports errors by calling this, which must not return; nothing reaches the terminal.
-[[noreturn]] void SilentError(png_structp pPng, png_const_charp) { png_longjmp(pPng, 1); }
-void SilentWarning(png_structp, png_const_charp) {}
+[[noreturn]] void SilentError(png_structp pPng, png_const_charp message) {
+  NoteReason(pPng, message);
+  png_longjmp(pPng, 1);
+}
+// A header beyond the limits is named in a warning before the error that refuses it.
+void SilentWarning(png_structp pPng, png_const_charp message) { NoteReason(pPng, message); }
 
 constexpr int kHalfAlpha = 128;  // alpha below one half is transparent
 
@@ -44,7 +71,8 @@ int CTWPNG::BeginDecompress() {
   m_pixelBytes = 0;
   m_rowsLeft = 0;
   m_bRemap = false;
-  m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+  m_pszReason = nullptr;
+  m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_pszReason, SilentError, SilentWarning);
   if (m_pPng) m_pInfo = png_create_info_struct(m_pPng);
   if (!m_pInfo) {
     ReleaseReader();
@@ -60,7 +88,7 @@ int CTWPNG::Decompress(const void* pData, LONG length) {
   if (!m_pPng) return TW_DECODE_ERROR;  // not begun
   if (!pData || length <= 0) return TW_DECODE_MORE;
   if (Feed(static_cast<const BYTE*>(pData), static_cast<size_t>(length)) != TW_DECODE_MORE) {
-    return Conclude(TW_DECODE_ERROR);
+    return Refuse(m_pszReason);
   }
   return FinalStatus() ? FinalStatus() : TW_DECODE_MORE;
 }
@@ -127,7 +155,7 @@ bool CTWPNG::SetUpImage() {
       }
     }
     size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
-    if (bytes > kMaxInterlacedBytes) return false;
+    if (bytes > kMaxInterlacedBytes) png_error(m_pPng, "interlaced image too large");
     m_pImage = new (std::nothrow) BYTE[bytes];
     if (!m_pImage) return false;
   }

@@ -49,6 +49,7 @@ class LUMORA_API CTWPNG : public CTWImageDecoder {
 
   png_struct_def* m_pPng = nullptr;
   png_info_def* m_pInfo = nullptr;
+  const char* m_pszReason = nullptr;  // what libpng's last error named, if anything
   int m_pixelBytes = 0;
   int m_rowsLeft = 0;  // reports still to come, pass rows included
   bool m_bRemap = false;

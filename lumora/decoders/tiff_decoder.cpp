@@ -157,7 +157,7 @@ int CTWTIFF::DecodeWithLibtiff() {
   ReleaseImageBuffers();
   ResetImageFields(1);
   CTiffLibtiffReader reader;
-  if (!reader.Open(m_pFile, m_fileSize)) return TW_DECODE_ERROR;
+  if (!reader.Open(m_pFile, m_fileSize)) return Refuse(reader.Refusal());
   m_width = reader.Width();
   m_height = reader.Height();
   m_bitsPerPixel = reader.BitsPerPixel();
@@ -169,7 +169,7 @@ int CTWTIFF::DecodeWithLibtiff() {
   ReportHeader();
   for (int line = 0; line < m_height; ++line, ++m_firstRow) {
     if (!reader.ReadRow(line, m_pRows)) {
-      return reader.IsCutShort() ? TW_DECODE_MORE : TW_DECODE_ERROR;
+      return reader.IsCutShort() ? TW_DECODE_MORE : Refuse("corrupt TIFF image data");
     }
     ReportRows();
   }

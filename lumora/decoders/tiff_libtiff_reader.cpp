@@ -54,6 +54,7 @@ bool IsIndexDepth(int bits) {
 
 bool CTiffLibtiffReader::Open(const BYTE* pFile, size_t size) {
   Close();
+  m_pszRefusal = nullptr;
   m_file = {pFile, size, 0};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return false;
@@ -89,6 +90,11 @@ void CTiffLibtiffReader::Close() {
   m_bIndexed = m_bTiled = m_bCutShort = false;
 }
 
+bool CTiffLibtiffReader::RefuseWith(const char* pszReason) {
+  m_pszRefusal = pszReason;
+  return false;
+}
+
 // Index rows for one-sample grey and palette images; libtiff's RGBA conversion for the rest.
 bool CTiffLibtiffReader::ChooseKind() {
   uint32_t width = 0, height = 0;
@@ -101,8 +107,12 @@ bool CTiffLibtiffReader::ChooseKind() {
   TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLEFORMAT, &format);
-  if (width == 0 || height == 0 || width > kTWMaxImageDimension || height > kTWMaxImageDimension) {
-    return false;
+  if (width == 0 || height == 0) return false;
+  if (width > kTWMaxImageDimension || height > kTWMaxImageDimension) {
+    return RefuseWith("TIFF image wider or taller than 1048576 pixels is not supported");
+  }
+  if (format != SAMPLEFORMAT_UINT) {
+    return RefuseWith("TIFF with floating-point or signed samples is not supported");
   }
   m_width = static_cast<int>(width);
   m_height = static_cast<int>(height);
@@ -135,7 +145,7 @@ bool CTiffLibtiffReader::ChooseKind() {
         m_bIndexed ? static_cast<size_t>(TIFFScanlineSize64(m_pTiff)) : size_t{width} * 4;
   }
   if (m_bandRowBytes == 0 || m_bandRowBytes > kMaxBandBytes / static_cast<size_t>(m_bandRows)) {
-    return false;
+    return RefuseWith("TIFF strips or tiles too large to hold");
   }
   // Cleared, so that no line of a short last band reads memory nothing wrote.
   m_pBand = new (std::nothrow) BYTE[m_bandRowBytes * m_bandRows]();
@@ -153,7 +163,9 @@ bool CTiffLibtiffReader::ChooseKind() {
     return m_pTile != nullptr;
   }
   char message[1024];
-  if (!TIFFRGBAImageOK(m_pTiff, message)) return false;
+  if (!TIFFRGBAImageOK(m_pTiff, message)) {
+    return RefuseWith("TIFF of this colour model or depth is not supported");
+  }
   TIFFRGBAImage* image = new (std::nothrow) TIFFRGBAImage;
   if (!image) return false;
   if (!TIFFRGBAImageBegin(image, m_pTiff, 1, message)) {

@@ -47,9 +47,12 @@ class CTiffLibtiffReader {
   // The data of a strip or tile reaches past the end of the file: a failed read means the file was
   // cut short, not that it is corrupt.
   bool IsCutShort() const { return m_bCutShort; }
+  // Why Open refused a file libtiff itself can read; null when it names no reason.
+  const char* Refusal() const { return m_pszRefusal; }
 
  private:
   bool ChooseKind();
+  bool RefuseWith(const char* pszReason);
   bool LoadBand(int y);
   bool LoadIndexBand(int top);
   bool LoadRgbaBand(int top);
@@ -65,6 +68,7 @@ class CTiffLibtiffReader {
   bool m_bIndexed = false;
   bool m_bTiled = false;
   bool m_bCutShort = false;
+  const char* m_pszRefusal = nullptr;
   int m_bandRows = 0;         // rows per strip, or the tile height
   int m_bandTop = -1;         // the first line held in m_pBand; -1 none
   size_t m_bandRowBytes = 0;  // bytes of one held line

@@ -38,7 +38,7 @@ TEST(TraceBmpTiff, TracesBothFormatsWithTheirExitStatus) {
       {"tiff/cut-lzw.tif", "", 3, "header width=36 height=300 bpp=24",
        "data ended before the image was complete"},
       {"tiff/corrupt-lzw.tif", "--block 7", 1, "header width=36 height=300 bpp=24",
-       "corrupt or unsupported data"},
+       "corrupt TIFF image data"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fixture);

@@ -331,6 +331,40 @@ TEST_P(PngFiles, EndOrAreRefusedCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Built, PngFiles, testing::ValuesIn(kHostile), CaseNameByField());
 
+TEST(PngDecoder, RefusalsNameTheirReason) {
+  const struct {
+    const char* hostileCase;
+    const char* reason;  // null: none named
+  } kNamed[] = {
+      {"not a signature", "not a PNG file"},
+      {"header checksum wrong", "PNG chunk checksum mismatch"},
+      {"image data checksum wrong", "PNG chunk checksum mismatch"},
+      {"width past the limit", "PNG image wider or taller than 1048576 pixels is not supported"},
+      {"compressed data ending before the last row", "PNG image data ends before the last row"},
+      {"compressed data broken after some rows", "corrupt PNG image data"},
+      {"an unknown filter type", "corrupt PNG image data"},
+      {"ends in the image data", nullptr},
+  };
+  for (const auto& named : kNamed) {
+    SCOPED_TRACE(named.hostileCase);
+    const HostileCase* c = nullptr;
+    for (const HostileCase& hostile : kHostile) {
+      if (std::string(hostile.name) == named.hostileCase) c = &hostile;
+    }
+    ASSERT_NE(c, nullptr);
+    std::vector<BYTE> file = c->make();
+    CTraceRecorder recorder;
+    CTWPNG decoder(&recorder, 0);
+    DriveDecoder(decoder, recorder, file.data(), file.size(), [] { return size_t{5}; });
+    if (named.reason) {
+      ASSERT_NE(decoder.GetFailureReason(), nullptr);
+      EXPECT_STREQ(decoder.GetFailureReason(), named.reason);
+    } else {
+      EXPECT_EQ(decoder.GetFailureReason(), nullptr);
+    }
+  }
+}
+
 TEST(PngDecoder, CompletesOnceAndStartsAfreshWhenBegunAgain) {
   std::vector<BYTE> file = ReadBytes(Fixture("palette-4-trns-i.png"));
   CTraceRecorder recorder;

@@ -518,6 +518,35 @@ TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
 
 INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles), CaseNameByField());
 
+TEST(TiffDecoder, WhatLibtiffCannotShowIsRefusedWithItsReason) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    const char* reason;
+  } kCases[] = {
+      {"32-bit floating-point grey",
+       BuildTiff(false, With(With(Grey(), {258, 3, 1, {32}}), {339, 3, 1, {3}}),
+                 std::vector<BYTE>(48, 0x3F)),
+       "TIFF with floating-point or signed samples is not supported"},
+      {"corrupt LZW data", ReadBytes(Fixture("corrupt-lzw.tif")), "corrupt TIFF image data"},
+      {"no directory libtiff can read", GreyFile(Without(Grey(), 256)), nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTraceRecorder recorder;
+    CTWTIFF decoder(&recorder, 0);
+    CDecodeOutcome outcome =
+        DriveDecoder(decoder, recorder, c.file.data(), c.file.size(), [] { return size_t{4096}; });
+    EXPECT_EQ(outcome.endStatus, 2);
+    if (c.reason) {
+      ASSERT_NE(decoder.GetFailureReason(), nullptr);
+      EXPECT_STREQ(decoder.GetFailureReason(), c.reason);
+    } else {
+      EXPECT_EQ(decoder.GetFailureReason(), nullptr);
+    }
+  }
+}
+
 TEST(TiffDecoder, PlainGreyFileGivesItsRowsUnchanged) {
   for (bool big : {false, true}) {
     DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), GreyFile(Grey(), big), {0});
