@@ -44,6 +44,15 @@ void SilentWarning(png_structp pPng, png_const_charp message) { NoteReason(pPng,
 
 constexpr int kHalfAlpha = 128;  // alpha below one half is transparent
 
+// Each pixel of `out` is the held pixel at the start of its block.
+template <int kBytes>
+void WidenBlocks(BYTE* out, const BYTE* held, int width, int blockWidth) {
+  for (int x = 0; x < width; ++x) {
+    std::memcpy(out + static_cast<size_t>(x) * kBytes,
+                held + static_cast<size_t>(x & ~(blockWidth - 1)) * kBytes, kBytes);
+  }
+}
+
 }  // namespace
 
 CTWPNG::CTWPNG(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {}
@@ -274,9 +283,16 @@ void CTWPNG::DeliverPassRow(const BYTE* pRow, int rowNumber, int pass) {
       std::memcpy(held + static_cast<size_t>(x) * n, pRow + static_cast<size_t>(k) * n, n);
     }
   }
-  for (int x = 0; x < m_width; ++x) {
-    int source = x & ~(p.blockWidth - 1);
-    std::memcpy(m_pRows + static_cast<size_t>(x) * n, held + static_cast<size_t>(source) * n, n);
+  switch (n) {
+    case 1:
+      WidenBlocks<1>(m_pRows, held, m_width, p.blockWidth);
+      break;
+    case 3:
+      WidenBlocks<3>(m_pRows, held, m_width, p.blockWidth);
+      break;
+    default:
+      WidenBlocks<4>(m_pRows, held, m_width, p.blockWidth);
+      break;
   }
   m_firstRow = static_cast<int>(line);
   m_repeatCount = p.blockHeight;
