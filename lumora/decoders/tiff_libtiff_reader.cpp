@@ -172,7 +172,11 @@ bool CTiffLibtiffReader::ChooseKind() {
     delete image;
     return false;
   }
-  image->req_orientation = ORIENTATION_TOPLEFT;
+  // Rows as the file stores them, as the own reading and the index rows take them: the file's own
+  // orientation asked for, libtiff turns nothing.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_ORIENTATION, &orientation);
+  image->req_orientation = orientation;
   m_pRgba = image;
   return true;
 }
