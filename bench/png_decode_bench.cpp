@@ -68,18 +68,6 @@ const std::vector<BYTE>& RgbInterlaced() {
   return file;
 }
 
-// Touches every reported row as a consumer would, so nothing is optimised away.
-struct RowSink : TWImageCallback {
-  uint64_t sum = 0;
-  int rows = 0;
-  void OnHeader(CTWImageDecoder*) override { rows = 0; }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    if (done) return;
-    sum += d->m_pRows[0] + d->m_pRows[d->m_stride - 1];
-    ++rows;
-  }
-};
-
 void Lumora(benchmark::State& state, const std::vector<BYTE>& file) {
   RowSink sink;
   CTWPNG decoder(&sink, 0);

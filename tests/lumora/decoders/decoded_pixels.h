@@ -2,6 +2,7 @@
 // "rgb:" output has, and reads the reference lists the fixture scripts write.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -74,6 +75,24 @@ inline std::vector<BYTE> DecodedRgba(const DecoderRun& run, int transparentIndex
     }
   }
   return rgba;
+}
+
+// The trace's header line for a decoder's description.
+inline std::string HeaderLine(int width, int height, int bitsPerPixel, int stride, int transparent,
+                              int entries) {
+  return "header width=" + std::to_string(width) + " height=" + std::to_string(height) +
+         " bpp=" + std::to_string(bitsPerPixel) + " stride=" + std::to_string(stride) +
+         " transparent=" + std::to_string(transparent) + " palette=" + std::to_string(entries);
+}
+
+// The decoder names `reason` for its refusal, or (null) names none.
+inline void ExpectFailureReason(const CTWImageDecoder& decoder, const char* reason) {
+  if (reason) {
+    ASSERT_NE(decoder.GetFailureReason(), nullptr);
+    EXPECT_STREQ(decoder.GetFailureReason(), reason);
+  } else {
+    EXPECT_EQ(decoder.GetFailureReason(), nullptr);
+  }
 }
 
 inline unsigned long Crc32(const std::vector<BYTE>& bytes) {

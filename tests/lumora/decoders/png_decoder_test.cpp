@@ -102,10 +102,7 @@ TEST(PngDecoder, ReportsEachKindInTheRowFormatThatHoldsIt) {
     SCOPED_TRACE(c.name);
     DecoderRun run = RunDecoder(MakeFactory<CTWPNG>(), ReadBytes(Fixture(c.name)), {0});
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines[0], "header width=13 height=11 bpp=" + std::to_string(c.bitsPerPixel) +
-                                " stride=" + std::to_string(c.stride) +
-                                " transparent=" + std::to_string(c.transparent) +
-                                " palette=" + std::to_string(c.entries));
+    EXPECT_EQ(run.lines[0], HeaderLine(13, 11, c.bitsPerPixel, c.stride, c.transparent, c.entries));
   }
 }
 
@@ -356,12 +353,7 @@ TEST(PngDecoder, RefusalsNameTheirReason) {
     CTraceRecorder recorder;
     CTWPNG decoder(&recorder, 0);
     DriveDecoder(decoder, recorder, file.data(), file.size(), [] { return size_t{5}; });
-    if (named.reason) {
-      ASSERT_NE(decoder.GetFailureReason(), nullptr);
-      EXPECT_STREQ(decoder.GetFailureReason(), named.reason);
-    } else {
-      EXPECT_EQ(decoder.GetFailureReason(), nullptr);
-    }
+    ExpectFailureReason(decoder, named.reason);
   }
 }
 

@@ -82,11 +82,8 @@ TEST(TiffDecoder, ReportsEveryKindAsIndexBytesOrTrueColour) {
     SCOPED_TRACE(c.name);
     DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture(c.name)), {0});
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines[0], "header width=" + std::to_string(run.width) +
-                                " height=" + std::to_string(run.height) +
-                                " bpp=" + std::to_string(c.bitsPerPixel) +
-                                " stride=" + std::to_string(c.stride) +
-                                " transparent=-1 palette=" + std::to_string(c.entries));
+    EXPECT_EQ(run.lines[0],
+              HeaderLine(run.width, run.height, c.bitsPerPixel, c.stride, -1, c.entries));
     if (!c.table.empty()) {
       EXPECT_EQ(run.palette, c.table);
     }
@@ -538,12 +535,7 @@ TEST(TiffDecoder, WhatLibtiffCannotShowIsRefusedWithItsReason) {
     CDecodeOutcome outcome =
         DriveDecoder(decoder, recorder, c.file.data(), c.file.size(), [] { return size_t{4096}; });
     EXPECT_EQ(outcome.endStatus, 2);
-    if (c.reason) {
-      ASSERT_NE(decoder.GetFailureReason(), nullptr);
-      EXPECT_STREQ(decoder.GetFailureReason(), c.reason);
-    } else {
-      EXPECT_EQ(decoder.GetFailureReason(), nullptr);
-    }
+    ExpectFailureReason(decoder, c.reason);
   }
 }
 
