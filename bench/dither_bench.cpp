@@ -38,27 +38,36 @@ const std::vector<BYTE>& Picture() {
   return picture;
 }
 
-void MakeTable() {
+// The 8-bit screen's lookup table merged with its palette colours, as the library merges them
+// (its own copy is not exported).
+const uint32_t* Cells() {
+  static uint32_t s_cells[4096];
   static const bool made = [] {
     SetScreenFormat(ScreenFormat::Bits8);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CTWImage::CreateITable(&dc);
     SetScreenFormat(ScreenFormat::Bits32);
+    for (int key = 0; key < 4096; ++key) {
+      const BYTE index = CTWImage::s_ITable[key];
+      const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
+      s_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
+                     uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+    }
     return true;
   }();
   (void)made;
+  return s_cells;
 }
 
 void BM_DitherRgbTo8(benchmark::State& state) {
-  MakeTable();
+  const uint32_t* cells = Cells();
   const std::vector<BYTE>& picture = Picture();
   std::vector<int> blue(kWidth + 1), green(kWidth + 1), red(kWidth + 1);
   int* errors[3] = {blue.data(), green.data(), red.data()};
   std::vector<BYTE> line(kWidth + 4);
   for (auto _ : state) {
-    CPaletteMapping<CErrorDiffusion<true>> mapping(
-        CErrorDiffusion<true>(errors, CTWImage::s_ITable, CTWImage::s_systemEntries), 0, 255);
+    CPaletteMapping<CErrorDiffusion<true>> mapping(CErrorDiffusion<true>(errors, cells), 0, 255);
     for (int y = 0; y < kHeight; ++y) {
       ConvertPixels(CRgbSource{&picture[size_t(3) * kWidth * y]}, mapping, CWriterIndex8(),
                     line.data(), nullptr, kWidth);
