@@ -281,12 +281,17 @@ struct HelpRun {
 // status 0; `--version` names the program.
 TEST(ToolHelp, HelpAndVersionForTheToolAndEachCommand) {
   const HelpRun runs[] = {
-      {"help", "usage: lumora COMMAND"},       {"--help", "usage: lumora COMMAND"},
+      {"help", "usage: lumora COMMAND"},
+      {"--help", "usage: lumora COMMAND"},
       {"-h", "usage: lumora COMMAND"},
-      {"help help", "usage: lumora COMMAND"},         {"--version", "lumora "},
-      {"help decode", "usage: lumora decode"}, {"decode --help", "usage: lumora decode"},
-      {"decode -h", "usage: lumora decode"},   {"help trace", "usage: lumora trace"},
-      {"trace --help", "usage: lumora trace"}, {"help view", "usage: lumora view"},
+      {"help help", "usage: lumora COMMAND"},
+      {"--version", "lumora "},
+      {"help decode", "usage: lumora decode"},
+      {"decode --help", "usage: lumora decode"},
+      {"decode -h", "usage: lumora decode"},
+      {"help trace", "usage: lumora trace"},
+      {"trace --help", "usage: lumora trace"},
+      {"help view", "usage: lumora view"},
       {"view --help", "usage: lumora view"},
   };
   for (const HelpRun& run : runs) {
