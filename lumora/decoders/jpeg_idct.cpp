@@ -1,5 +1,6 @@
 #include "lumora/decoders/jpeg_idct.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -158,8 +159,8 @@ namespace {
 
 typedef void (*InverseDCTFunction)(int*, const float*, BYTE*);
 
-InverseDCTFunction PickInverseDCT() {
-  switch (TWGetSimdLevel()) {
+InverseDCTFunction PickInverseDCT(int level) {
+  switch (level) {
 #if defined(__x86_64__)
     case kTWSimdAvx2:
       return JpegInverseDCTAvx2;
@@ -173,12 +174,16 @@ InverseDCTFunction PickInverseDCT() {
   }
 }
 
-const InverseDCTFunction s_pInverseDCT = PickInverseDCT();
+const InverseDCTFunction s_pInverseDCT = PickInverseDCT(TWGetSimdLevel());
 
 }  // namespace
 
 void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
   s_pInverseDCT(pCoefficients, pScaled, pSamples);
+}
+
+void JpegInverseDCTAt(int level, int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+  PickInverseDCT(std::min(level, TWGetSimdLevel()))(pCoefficients, pScaled, pSamples);
 }
 
 void JpegInverseDCTDcOnly(int* pCoefficients, const float* pScaled, BYTE* pSamples) {

@@ -18,6 +18,9 @@ void JpegScaleQuantTable(const WORD* pZigzagTable, float* pScaled);
 void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples);
 // The plain loops themselves, the reference.
 void JpegInverseDCTScalar(int* pCoefficients, const float* pScaled, BYTE* pSamples);
+// The path of one TWSimdLevel, or of the widest the processor has below it, for tests that
+// compare every path.
+void JpegInverseDCTAt(int level, int* pCoefficients, const float* pScaled, BYTE* pSamples);
 
 // The same for a block whose AC coefficients are all zero: every sample is the DC term's, as the
 // full transform gives it (its butterflies then only add zeros).

@@ -1,5 +1,6 @@
 // The row kernels of JPEG sample reconstruction, apart from the decoder's members so that they can
 // be compared in process with the plain loops: the colour conversion of a row of an MCU.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -69,8 +70,13 @@ int ConvertYCbCrRunSse2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr
 #endif
 
 void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
+  JpegConvertYCbCrRowAt(s_simdLevel, y, cb, cr, bgr, count);
+}
+
+void JpegConvertYCbCrRowAt(int level, const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr,
+                           int count) {
   int i = 0;
-  switch (s_simdLevel) {
+  switch (std::min(level, s_simdLevel)) {
 #if defined(__x86_64__)
     case kTWSimdAvx2:
       i = JpegConvertYCbCrRunAvx2(y, cb, cr, bgr, count);

@@ -1,7 +1,6 @@
-// The vector paths of sample reconstruction against the plain loops they must match byte for
-// byte, on random and extreme inputs. On a processor without the wider instructions both sides
-// run the same code and the tests pass trivially; the tool's traces are compared with
-// TARNWICK_SCALAR=1 as well (simd_scalar_match_test).
+// Each vector path of sample reconstruction the processor has (SSE2, AVX2) against the plain
+// loops it must match byte for byte, on random and extreme inputs. The tool's traces and pictures
+// are compared with TARNWICK_SCALAR=1 as well (simd_scalar_match_test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "lumora/decoders/jpeg_idct.h"
 #include "lumora/decoders/jpeg_reconstruction.h"
+#include "lumora/framework/simd_level.h"
 
 namespace {
 
@@ -38,15 +38,21 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
       for (WORD& q : table) q = static_cast<WORD>(quant(random));
       float scaled[64];
       JpegScaleQuantTable(table, scaled);
-      alignas(16) int wide[64], plain[64];
+      alignas(16) int block[64], plain[64];
       for (int i = 0; i < 64; ++i)
-        wide[i] = (i == 0 || percent(random) < c.density) ? value(random) : 0;
-      std::memcpy(plain, wide, sizeof wide);
-      BYTE wideSamples[64], plainSamples[64];
-      JpegInverseDCT(wide, scaled, wideSamples);
+        block[i] = (i == 0 || percent(random) < c.density) ? value(random) : 0;
+      std::memcpy(plain, block, sizeof block);
+      BYTE plainSamples[64];
       JpegInverseDCTScalar(plain, scaled, plainSamples);
-      ASSERT_EQ(0, std::memcmp(wideSamples, plainSamples, 64)) << "round " << round;
-      ASSERT_TRUE(std::all_of(wide, wide + 64, [](int x) { return x == 0; }));
+      for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+        alignas(16) int wide[64];
+        std::memcpy(wide, block, sizeof block);
+        BYTE wideSamples[64];
+        JpegInverseDCTAt(level, wide, scaled, wideSamples);
+        ASSERT_EQ(0, std::memcmp(wideSamples, plainSamples, 64))
+            << "round " << round << " level " << level;
+        ASSERT_TRUE(std::all_of(wide, wide + 64, [](int x) { return x == 0; }));
+      }
     }
   }
 }
@@ -63,10 +69,13 @@ TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
       cr[i] = static_cast<BYTE>(byte(random));
     }
     // One byte past the row on each side shows any write outside it.
-    std::vector<BYTE> wide(3 * count + 2, 0xA5), plain(3 * count + 2, 0xA5);
-    JpegConvertYCbCrRow(y.data(), cb.data(), cr.data(), wide.data() + 1, count);
+    std::vector<BYTE> plain(3 * count + 2, 0xA5);
     JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
-    ASSERT_EQ(wide, plain);
+    for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+      std::vector<BYTE> wide(3 * count + 2, 0xA5);
+      JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count);
+      ASSERT_EQ(wide, plain) << "level " << level;
+    }
   }
 }
 
