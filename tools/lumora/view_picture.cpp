@@ -15,8 +15,10 @@ namespace {
 constexpr size_t kSliceBytes = 16384;
 constexpr int kPlaceholderWidth = 240, kPlaceholderHeight = 80;
 constexpr int kPageCount = 9999;  // the engine's page number that counts the pages
-// Browsers show a GIF page of no delay for a tenth of a second; so does the view.
-constexpr int kLeastDelayMs = 100;
+// Browsers show a GIF page of a delay of 0 or 1 hundredth for a tenth of a second, as files made
+// for them expect; so does the view.
+constexpr int kShortestStoredDelay = 1;
+constexpr int kDelayForShortMs = 100;
 
 // The engine's description of a page of the file (kPageCount: the first, with the page count).
 bool EngineFacts(const std::string& path, int page, TWLeadFileFacts& facts) {
@@ -185,8 +187,7 @@ bool CViewPicture::GotoPage(int page) {
 int CViewPicture::AnimationDelay(int page) const {
   TWLeadFileFacts facts{};
   if (!m_bAnimation || !EngineFacts(m_path, page, facts)) return 0;
-  int delay = facts.delay * 10;
-  return delay < kLeastDelayMs ? kLeastDelayMs : delay;
+  return facts.delay <= kShortestStoredDelay ? kDelayForShortMs : facts.delay * 10;
 }
 
 int CViewPicture::Repeats() const {
