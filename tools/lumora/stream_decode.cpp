@@ -134,7 +134,8 @@ int CStreamDecode::Verdict(std::string& reason) {
   } else if (ImageMissing()) {
     reason = "image too large for memory: " + size;
   } else if (m_bFailed) {
-    reason = "corrupt or unsupported " + m_typeName + " data";
+    const char* named = m_stream.m_pDecoder ? m_stream.m_pDecoder->GetFailureReason() : nullptr;
+    reason = named ? named : "corrupt or unsupported " + m_typeName + " data";
   } else if (!m_watch.SawHeader()) {
     reason = "data ended before the image's header";
     return 3;
@@ -146,6 +147,11 @@ int CStreamDecode::Verdict(std::string& reason) {
     return 0;
   }
   return 1;
+}
+
+bool CStreamDecode::Refused() {
+  std::string reason;
+  return m_bFailed && !m_bOverLimit && !ImageMissing() && Verdict(reason) == 1;
 }
 
 const char* CStreamDecode::State() {

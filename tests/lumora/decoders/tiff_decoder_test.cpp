@@ -82,25 +82,50 @@ TEST(TiffDecoder, ReportsEveryKindAsIndexBytesOrTrueColour) {
     SCOPED_TRACE(c.name);
     DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture(c.name)), {0});
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines[0], "header width=" + std::to_string(run.width) +
-                                " height=" + std::to_string(run.height) +
-                                " bpp=" + std::to_string(c.bitsPerPixel) +
-                                " stride=" + std::to_string(c.stride) +
-                                " transparent=-1 palette=" + std::to_string(c.entries));
+    EXPECT_EQ(run.lines[0],
+              HeaderLine(run.width, run.height, c.bitsPerPixel, c.stride, -1, c.entries));
     if (!c.table.empty()) {
       EXPECT_EQ(run.palette, c.table);
     }
   }
 }
 
-TEST(TiffDecoder, CompressedFilesAreRefusedWithoutACallback) {
-  for (const char* name : {"lzw.tif", "packbits.tif"}) {
-    SCOPED_TRACE(name);
-    DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture(name)));
-    EXPECT_EQ(run.outcome.lastStatus, 3);
-    EXPECT_EQ(run.outcome.endStatus, 2);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"status result=2", "end result=2"}));
+// Read through libtiff, the compressed twins give the same reports as the uncompressed files.
+TEST(TiffDecoder, CompressedFilesGiveTheReportsOfTheirUncompressedTwins) {
+  const struct {
+    const char* compressed;
+    const char* plain;
+  } kTwins[] = {{"lzw.tif", "rgb-le-1strip.tif"},
+                {"packbits.tif", "grey8-p1-le-1strip.tif"},
+                {"zip-predictor-rgb.tif", "rgb-le-1strip.tif"},
+                {"lzw-pal4.tif", "pal4-le-1strip.tif"},
+                {"zip-grey1.tif", "grey1-le-1strip.tif"},
+                {"tiles-rgb.tif", "rgb-le-1strip.tif"},
+                {"tiles-pal4.tif", "pal4-le-1strip.tif"},
+                {"tiles-grey1.tif", "grey1-le-1strip.tif"},
+                {"tiles-grey8-p0.tif", "grey8-p0-le-1strip.tif"},
+                {"planar-rgb.tif", "rgb-le-1strip.tif"},
+                {"planar-tiles-rgb.tif", "rgb-le-1strip.tif"},
+                {"rgba-opaque.tif", "rgb-le-1strip.tif"}};
+  for (const auto& twin : kTwins) {
+    SCOPED_TRACE(twin.compressed);
+    DecoderRun plain = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture(twin.plain)), {0});
+    DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture(twin.compressed)));
+    EXPECT_EQ(run.lines, plain.lines);
+    EXPECT_EQ(run.palette, plain.palette);
   }
+}
+
+// A file cut inside its strips shows the rows it holds and ends without completion.
+TEST(TiffDecoder, AFileCutShortEndsIncompleteWithTheRowsItHolds) {
+  DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture("cut-lzw.tif")));
+  DecoderRun whole = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture("lzw.tif")), {0});
+  EXPECT_EQ(run.outcome.endStatus, 3);
+  EXPECT_FALSE(run.outcome.bComplete);
+  ASSERT_GT(run.lines.size(), 10u);
+  EXPECT_LT(run.lines.size(), whole.lines.size());
+  EXPECT_EQ(run.lines.back(), "end result=3");
+  EXPECT_TRUE(std::equal(run.lines.begin(), run.lines.end() - 1, whole.lines.begin()));
 }
 
 TEST(TiffDecoder, StoresBlocksInChunksAndCallsBackOnlyInEndDecompress) {
@@ -280,9 +305,10 @@ void PatchField(std::vector<BYTE>& file, WORD tag, DWORD value) {
   }
 }
 
-// Decoded: every row and the completion. Refused: status 2 and no callback. Cut short (something
-// the file refers to lies past the end of the data): the whole rows there are, no completion, 3.
-enum Outcome { kDecoded, kRefused, kCutShort };
+// What a file gives: refused before any callback; decoded whole; a header and then status 2
+// (corrupt data); cut short (something the file refers to lies past the end of the data): the
+// whole rows there are, no completion, 3.
+enum Outcome { kRefused, kDecoded, kCorrupt, kCutShort };
 
 struct RefusedCase {
   const char* name;
@@ -313,12 +339,12 @@ const RefusedCase kFiles[] = {
        return BuildTiff(true, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), rgb);
      },
      kDecoded},
-    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, kRefused},
+    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, kDecoded},
     {"palette without a ColorMap",
      [] {
        return GreyFile(With(Grey(), {262, 3, 1, {3}}));
      },
-     kRefused},
+     kDecoded},
     {"true colour with a ColorMap",
      [] {
        return BuildTiff(
@@ -339,29 +365,29 @@ const RefusedCase kFiles[] = {
      [] {
        return GreyFile(With(Grey(), {273, 1, 1, {8}}));
      },
-     kRefused},
+     kDecoded},
     {"ColorMap of 771 values",
      [] {
        return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(257)));
      },
-     kRefused},
+     kDecoded},
     {"ColorMap not in threes",
      [] {
        Entry map = ColorMap(4);
        map.count = 11;
        return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), map));
      },
-     kRefused},
+     kDecoded},
     {"2 bits",
      [] {
        return GreyFile(With(Grey(), {258, 3, 1, {2}}));
      },
-     kRefused},
+     kDecoded},
     {"16-bit grey",
      [] {
        return GreyFile(With(Grey(), {258, 3, 1, {16}}));
      },
-     kRefused},
+     kDecoded},
     {"RGBA of 32 bits",
      [] {
        return BuildTiff(false, With(With(Grey(), {258, 3, 4, {8, 8, 8, 8}}), {262, 3, 1, {2}}),
@@ -372,12 +398,12 @@ const RefusedCase kFiles[] = {
      [] {
        return GreyFile(With(Grey(), {284, 3, 1, {2}}));
      },
-     kRefused},
+     kDecoded},
     {"LZW",
      [] {
        return GreyFile(With(Grey(), {259, 3, 1, {5}}));
      },
-     kRefused},
+     kCorrupt},
     {"width 0",
      [] {
        return GreyFile(With(Grey(), {256, 3, 1, {0}}));
@@ -489,11 +515,13 @@ void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class TiffFiles : public testing::TestWithParam<RefusedCase> {};
 
+// Files the own reading refuses go on to libtiff, which reads some of them after all; what neither
+// can read is refused before any callback.
 TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
   const RefusedCase& c = GetParam();
   DecoderRun run = ExpectSameForEveryTiffFeed(c.make());
   EXPECT_EQ(run.outcome.lastStatus, 3);
-  EXPECT_EQ(run.outcome.endStatus, c.outcome == kRefused ? 2 : 3);
+  EXPECT_EQ(run.outcome.endStatus, c.outcome == kRefused || c.outcome == kCorrupt ? 2 : 3);
   const int done = static_cast<int>(std::count(run.lines.begin(), run.lines.end(), "done"));
   EXPECT_EQ(done, c.outcome == kDecoded ? 1 : 0);
   EXPECT_EQ(run.outcome.bComplete, c.outcome == kDecoded);
@@ -502,7 +530,7 @@ TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
     return;
   }
   ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines.back(), "end result=3");
+  EXPECT_EQ(run.lines.back(), c.outcome == kCorrupt ? "end result=2" : "end result=3");
   if (c.outcome == kCutShort) {
     EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
                             [](const std::string& line) { return line.rfind("rows ", 0) == 0; }),
@@ -513,6 +541,30 @@ TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles), CaseNameByField());
+
+TEST(TiffDecoder, WhatLibtiffCannotShowIsRefusedWithItsReason) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    const char* reason;
+  } kCases[] = {
+      {"32-bit floating-point grey",
+       BuildTiff(false, With(With(Grey(), {258, 3, 1, {32}}), {339, 3, 1, {3}}),
+                 std::vector<BYTE>(48, 0x3F)),
+       "TIFF with floating-point or signed samples is not supported"},
+      {"corrupt LZW data", ReadBytes(Fixture("corrupt-lzw.tif")), "corrupt TIFF image data"},
+      {"no directory libtiff can read", GreyFile(Without(Grey(), 256)), nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTraceRecorder recorder;
+    CTWTIFF decoder(&recorder, 0);
+    CDecodeOutcome outcome =
+        DriveDecoder(decoder, recorder, c.file.data(), c.file.size(), [] { return size_t{4096}; });
+    EXPECT_EQ(outcome.endStatus, 2);
+    ExpectFailureReason(decoder, c.reason);
+  }
+}
 
 TEST(TiffDecoder, PlainGreyFileGivesItsRowsUnchanged) {
   for (bool big : {false, true}) {
