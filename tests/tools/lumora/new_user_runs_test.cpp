@@ -96,14 +96,15 @@ std::vector<BYTE> JpegEndingEarly() {
   return jpeg;
 }
 
-// An 8 x 4 grey TIFF whose directory comes first, cut after `rows` and a half rows of pixels.
-std::vector<BYTE> TiffCutShort(int rows) {
+// An 8 x 4 grey TIFF whose directory comes first, with `compression` and the first `pixelBytes`
+// of its 32-byte strip (bytes i * 9: no valid LZW data).
+std::vector<BYTE> GreyTiff(uint32_t compression, int pixelBytes) {
   std::vector<BYTE> tiff = BytesOf("II*");
   tiff.push_back(0);
   PutLittle(tiff, 8, 4);
-  const uint32_t entries[][3] = {{256, 3, 8}, {257, 3, 4},  {258, 3, 8}, {259, 3, 1},
-                                 {262, 3, 1}, {273, 4, 98}, {278, 3, 4}};
-  PutLittle(tiff, 7, 2);
+  const uint32_t entries[][3] = {{256, 3, 8}, {257, 3, 4},   {258, 3, 8}, {259, 3, compression},
+                                 {262, 3, 1}, {273, 4, 110}, {278, 3, 4}, {279, 4, 32}};
+  PutLittle(tiff, 8, 2);
   for (const auto& entry : entries) {
     PutLittle(tiff, entry[0], 2);
     PutLittle(tiff, entry[1], 2);
@@ -111,7 +112,7 @@ std::vector<BYTE> TiffCutShort(int rows) {
     PutLittle(tiff, entry[2], 4);
   }
   PutLittle(tiff, 0, 4);
-  for (int i = 0; i < 8 * rows + 4; ++i) tiff.push_back(static_cast<BYTE>(i * 9));
+  for (int i = 0; i < pixelBytes; ++i) tiff.push_back(static_cast<BYTE>(i * 9));
   return tiff;
 }
 
@@ -140,7 +141,8 @@ class NewUserRuns : public ::testing::Test {
     WriteBytes(m_folder.File("terminator-early.gif"), Gif(4, 4, PixelPairs(4, false), true));
     WriteBytes(m_folder.File("whole.gif"), Gif(4, 2, PixelPairs(4, true), true));
     WriteBytes(m_folder.File("tall.bmp"), TallBmp());
-    WriteBytes(m_folder.File("cut.tif"), TiffCutShort(2));
+    WriteBytes(m_folder.File("cut.tif"), GreyTiff(1, 20));
+    WriteBytes(m_folder.File("corrupt.tif"), GreyTiff(5, 32));
     std::vector<BYTE> libtiff = ReadBytes(SourcePath("tests/data/tiff/grey8-p1-le-128.tif"));
     libtiff.resize(libtiff.size() / 2);  // its directory comes after the pixels
     WriteBytes(m_folder.File("no-directory.tif"), libtiff);
@@ -235,8 +237,8 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
        "cut.tif: data ended before the image was complete", false},
       {"TIFF cut before its directory", "decode " + out + File("no-directory.tif"), 3,
        "no-directory.tif: data ended before the image's header", false},
-      {"compressed TIFF", "decode " + out + ShellQuote(SourcePath("tests/data/tiff/lzw.tif")), 1,
-       "lzw.tif: corrupt or unsupported image/tiff data", false},
+      {"TIFF of corrupt LZW data", "decode " + out + File("corrupt.tif"), 1,
+       "corrupt.tif: corrupt TIFF image data", true},
       {"empty file", "decode " + out + File("empty.gif"), 3,
        "empty.gif: data ended before the image's header", false},
       {"GIF whole", "decode " + out + File("whole.gif"), 0, "", true},
