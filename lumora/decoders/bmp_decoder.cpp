@@ -12,6 +12,9 @@ constexpr int kFileHeaderSize = 14;  // BITMAPFILEHEADER
 constexpr int kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr int kCoreHeaderSize = 12;  // BITMAPCOREHEADER
 constexpr int kMaxPaletteEntries = 256;
+// biCompression values.
+constexpr DWORD kCompressionJpeg = 4;  // BI_JPEG
+constexpr DWORD kCompressionPng = 5;   // BI_PNG
 
 WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
@@ -117,6 +120,10 @@ int CTWBMP::ReadInfoHeader() {
   int bits = ReadWord(header + 14);
   DWORD compression = ReadDword(header + 16);
   DWORD coloursUsed = ReadDword(header + 32);
+  // A bitmap that wraps a whole JPEG or PNG file (as printers take them) has no rows of its own.
+  if (compression == kCompressionJpeg)
+    return Refuse("BMP with embedded JPEG data is not supported");
+  if (compression == kCompressionPng) return Refuse("BMP with embedded PNG data is not supported");
   if (!IsPaletteDepth(bits) && bits != 24) return TW_DECODE_ERROR;
   int entries = 0;
   if (IsPaletteDepth(bits)) {

@@ -55,6 +55,10 @@ class LUMORA_API CTWImageDecoder {
   void SetCallback(TWImageCallback* pCallback) { m_pCallback = pCallback; }
   ULONG GetUserData() const { return m_userData; }
   void SetUserData(ULONG userData) { m_userData = userData; }
+  // Why the image was refused, when the decoder can say more than its status: a short, fixed
+  // text such as "BMP with embedded PNG data is not supported"; null when it names no reason.
+  // It stays after EndDecompress, so that the owner can show it, until BeginDecompress.
+  const char* GetFailureReason() const { return m_pszFailureReason; }
 
   // The fields the consumer reads directly while a callback announces them.
   int m_width = 0;
@@ -101,6 +105,11 @@ class LUMORA_API CTWImageDecoder {
     if (status != TW_DECODE_MORE) m_finalStatus = status;
     return status;
   }
+  // Ends the image with status 2 (or 4) and the reason shown for it; answers the status.
+  int Refuse(const char* pszReason, int status = TW_DECODE_ERROR) {
+    m_pszFailureReason = pszReason;
+    return Conclude(status);
+  }
   // EndDecompress released what an open image needed to go on; only BeginDecompress restarts it.
   void ConcludeAtEnd() {
     if (m_finalStatus == 0) m_finalStatus = TW_DECODE_ERROR;
@@ -127,8 +136,10 @@ class LUMORA_API CTWImageDecoder {
     m_firstRow = 0;
     m_updateRect.SetRectEmpty();
     m_finalStatus = 0;
+    m_pszFailureReason = nullptr;
   }
 
  private:
   int m_finalStatus = 0;
+  const char* m_pszFailureReason = nullptr;
 };

@@ -223,6 +223,8 @@ TEST(DecodeCommand, ExitStatusesAndOneLineReasons) {
       {"complete", ShellQuote(SourcePath("samples/plain.gif")), 0, ""},
       {"data ended early", ShellQuote(truncated), 3, "data ended before the image was complete"},
       {"corrupt", ShellQuote(corrupt), 1, "corrupt or unsupported"},
+      {"refused with a reason", ShellQuote(SourcePath("tests/data/bmp/embedded-jpeg.bmp")), 1,
+       "embedded-jpeg.bmp: BMP with embedded JPEG data is not supported\n"},
       {"unknown type", ShellQuote(junk), 1, "not an image of a type Lumora decodes"},
       {"unknown MIME type", "--type image/png " + ShellQuote(SourcePath("samples/plain.gif")), 1,
        "not an image of a type"},

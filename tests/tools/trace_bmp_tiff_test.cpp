@@ -26,6 +26,8 @@ TEST(TraceBmpTiff, TracesBothFormatsWithTheirExitStatus) {
        "header width=5 height=3 bpp=8 stride=8 transparent=-1 palette=16", ""},
       {"bmp/rle8.bmp", "", 1, "header width=13 height=3 bpp=8 stride=16 transparent=-1 palette=256",
        "corrupt or unsupported data"},
+      {"bmp/embedded-png.bmp", "--block 7", 1,
+       "status call=", "embedded-png.bmp: BMP with embedded PNG data is not supported\n"},
       {"tiff/rgb-w3.tif", "", 0, "header width=3 height=5 bpp=24 stride=9 transparent=-1 palette=0",
        ""},
       {"tiff/pal4-be-128.tif", "--block 10241", 0,

@@ -106,7 +106,8 @@ int CStreamDecode::Verdict(std::string& reason) {
   } else if (ImageMissing()) {
     reason = "image too large for memory: " + size;
   } else if (m_bFailed) {
-    reason = "corrupt or unsupported " + m_typeName + " data";
+    const char* named = m_stream.m_pDecoder ? m_stream.m_pDecoder->GetFailureReason() : nullptr;
+    reason = named ? named : "corrupt or unsupported " + m_typeName + " data";
   } else if (!m_watch.SawHeader()) {
     reason = "data ended before the image's header";
     return 3;

@@ -19,10 +19,12 @@ constexpr long kDefaultBlock = 2048;
 const char kName[] = "trace";
 
 // The decoder's own answer, and then the rows: a decoder may announce the end before its last row.
-int TraceExitStatus(const CDecodeOutcome& outcome, const CDecodeWatch& watch, std::string& reason) {
+int TraceExitStatus(const CDecodeOutcome& outcome, const CDecodeWatch& watch,
+                    const CTWImageDecoder& decoder, std::string& reason) {
   int status = DecodeExitStatus(outcome);
   if (status == 1) {
-    reason = "corrupt or unsupported data";
+    const char* named = decoder.GetFailureReason();
+    reason = named ? named : "corrupt or unsupported data";
   } else if (status == 3) {
     reason = "data ended before the image was complete";
   } else if (watch.SawHeader() && (watch.Width() <= 0 || watch.Height() <= 0)) {
@@ -69,7 +71,7 @@ int RunTrace(int argc, char** argv) {
   CDecodeOutcome outcome =
       DriveDecoder(*decoder, recorder, data.data(), data.size(), [block] { return block; });
   std::fflush(stdout);
-  int status = TraceExitStatus(outcome, watch, error);
+  int status = TraceExitStatus(outcome, watch, *decoder, error);
   return status == 0 ? 0 : ToolFailure(kName, path, error, status);
 }
 

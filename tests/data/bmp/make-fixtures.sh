@@ -10,10 +10,13 @@
 #   topdown-BITS.bmp      rows stored top down (negative height)
 #   gap-BITS.bmp          1500 bytes between the colour table and the pixels, by the data offset
 #   rle8.bmp              8-bit run-length compressed (refused by the decoder)
+#   embedded-jpeg.bmp, embedded-png.bmp
+#                         a whole JPEG or PNG file as the pixel data (compression 4 and 5, 0 bits),
+#                         as printer drivers take them (refused, with the reason named)
 #
 # expected.txt: "NAME WIDTH HEIGHT CRC32" with the CRC-32 of the pixels ImageMagick decodes, as
 # 8-bit red, green, blue, top row first (convert FILE -depth 8 rgb:-); netpbm's bmptopnm must give
-# the same pixels or the script stops. rle8.bmp is not listed.
+# the same pixels or the script stops. rle8.bmp and embedded-*.bmp are not listed.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.bmp expected.txt
@@ -49,6 +52,8 @@ convert "$work/src13.ppm" +dither -remap "$work/pal1.ppm" -compress none bmp3:"$
 convert "$work/src13.ppm" +dither -remap "$work/pal5.ppm" -compress none bmp3:"$work/few-4.bmp"
 convert "$work/src13.ppm" +dither -remap "$work/pal20.ppm" -compress none bmp3:"$work/few-8.bmp"
 convert "$work/src13.ppm" +dither -remap "$work/pal256.ppm" -compress RLE bmp3:rle8.bmp
+convert "$work/src13.ppm" -define png:exclude-chunk=date,time "$work/embed.png"
+convert "$work/src13.ppm" "$work/embed.jpg"
 
 # The variants ImageMagick does not write, made from its files by rewriting header fields.
 python3 - "$work" <<'PY'
@@ -95,6 +100,12 @@ for bits in (8, 24):
     open(f"gap-{bits}.bmp", "wb").write(join(fh, ih, table, pixels, bytes(range(256)) * 5 + bytes(220)))
 d = load("rle8.bmp")
 assert struct.unpack_from("<I", d, 30)[0] == 1
+for kind, compression in (("jpg", 4), ("png", 5)):
+    data = open(f"{work}/embed.{kind}", "rb").read()
+    ih = struct.pack("<IiiHHIIiiII", 40, 13, 3, 1, 0, compression, len(data), 2835, 2835, 0, 0)
+    fh = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
+    name = {"jpg": "jpeg", "png": "png"}[kind]
+    open(f"embedded-{name}.bmp", "wb").write(fh + ih + data)
 PY
 
 # The CRC-32 of a PBM, PGM or PPM on standard input, as red, green, blue.
@@ -118,7 +129,7 @@ else:
 print("%08x" % zlib.crc32(rgb))'
 }
 for file in *.bmp; do
-  [[ $file == rle8.bmp ]] && continue
+  [[ $file == rle8.bmp || $file == embedded-* ]] && continue
   size=$(identify -format '%w %h' "$file")
   crc=$(convert "$file" -depth 8 rgb:- | python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(sys.stdin.buffer.read()))')
   netpbm=$(bmptopnm "$file" 2>/dev/null | pnm_crc)

@@ -186,6 +186,44 @@ TEST(BmpDecoder, RunLengthFileIsRefusedWhenItsPixelsBeginAfterTheColourTable) {
   EXPECT_EQ(run.lines[1], "status result=2");
 }
 
+TEST(BmpDecoder, RefusalsNameTheirReasonUntilTheNextBegin) {
+  const struct {
+    const char* name;
+    const char* reason;  // null: plain corruption, nothing more to say
+  } kCases[] = {
+      {"embedded-jpeg.bmp", "BMP with embedded JPEG data is not supported"},
+      {"embedded-png.bmp", "BMP with embedded PNG data is not supported"},
+      {"im3-8-w13.bmp", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> file = ReadBytes(Fixture(c.name));
+    if (!c.reason) file[1] = 'A';
+    for (size_t block : {file.size(), size_t{1}}) {
+      CEventRecorder recorder(kHeaderFields, true);
+      CTWBMP decoder(&recorder, 0);
+      ASSERT_EQ(decoder.BeginDecompress(), 3);
+      EXPECT_EQ(decoder.GetFailureReason(), nullptr);
+      int status = 3;
+      for (size_t at = 0; at < file.size() && status == 3; at += block) {
+        status =
+            decoder.Decompress(&file[at], static_cast<LONG>(std::min(block, file.size() - at)));
+      }
+      EXPECT_EQ(status, 2);
+      EXPECT_TRUE(recorder.events.empty()) << "refused before any header";
+      EXPECT_EQ(decoder.EndDecompress(), 3);
+      if (c.reason) {
+        ASSERT_NE(decoder.GetFailureReason(), nullptr);
+        EXPECT_STREQ(decoder.GetFailureReason(), c.reason);
+      } else {
+        EXPECT_EQ(decoder.GetFailureReason(), nullptr);
+      }
+      ASSERT_EQ(decoder.BeginDecompress(), 3);
+      EXPECT_EQ(decoder.GetFailureReason(), nullptr);
+    }
+  }
+}
+
 TEST(BmpDecoder, UpdateRectIsUnnormalisedBottomUpAndPlainTopDown) {
   std::vector<BYTE> stored(3 * 4, 0x11);
   for (bool topDown : {false, true}) {
