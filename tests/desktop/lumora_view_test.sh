@@ -61,6 +61,6 @@ refused() {  # FILE STATUS MESSAGE
 }
 printf 'GIF89a\377\377\377\377\200\0\0\0\0\0\377\377\377,\0\0\0\0\377\377\377\377\0\2\2\114\1\0;' \
   >"$box/huge.gif"
-refused "$source/tests/data/jpeg/progressive.jpg" 1 "corrupt or unsupported image/jpeg data"
+refused "$source/tests/data/jpeg/arithmetic.jpg" 1 "arithmetic-coded JPEG is not supported"
 refused "$box/huge.gif" 1 "image too large for memory: 65535x65535"
 echo "lumora view test passed"

@@ -157,7 +157,7 @@ TEST(DecodeCommand, JpegPicturesAreTheSameForEveryFeedAndNearLibjpeg) {
   files.insert(files.end(), samples.begin(), samples.end());
   int compared = 0;
   for (const std::string& file : files) {
-    if (file.find("progressive") != std::string::npos) continue;  // refused: baseline only
+    if (file.find("arithmetic") != std::string::npos) continue;  // refused: Huffman coding only
     SCOPED_TRACE(file);
     std::string reference = temp.File("reference.ppm");
     if (RunCommand("djpeg -ppm -outfile " + ShellQuote(reference) + " " + ShellQuote(file))

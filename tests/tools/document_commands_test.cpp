@@ -64,7 +64,7 @@ TEST_F(DocumentCommands, InfoDescribesEachFile) {
        "tiff (3), 40x30, 24 bpp, 3 pages, 1392 bytes, read by the engine"},
       {"tests/data/document/local-colour.gif",
        "gif (2), 6x4, 8 bpp, 1 page, 58 bytes, read by the engine"},
-      {"tests/data/jpeg/progressive.jpg", "read by the engine"},
+      {"tests/data/jpeg/arithmetic.jpg", "read by the engine"},
   };
   std::string all;
   for (auto c : cases) {

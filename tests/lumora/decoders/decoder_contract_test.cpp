@@ -46,7 +46,7 @@ std::vector<ContractCase> Cases() {
       {"Gif", MakeFactory<CTWGIF>(), Fixture("tests/data/gif/im-w16-h8-c128.gif"),
        BytesOf("GIF00a is no version"), TW_DECODE_ERROR, false},
       {"Jpeg", MakeFactory<CTWJPEG>(), Fixture("tests/data/jpeg/s422.jpg"),
-       Fixture("tests/data/jpeg/progressive.jpg"), TW_DECODE_ERROR, false},
+       Fixture("tests/data/jpeg/arithmetic.jpg"), TW_DECODE_ERROR, false},
       {"Xbm", MakeFactory<CTWXBM>(),
        BytesOf("#define t_width 10\n#define t_height 3\nstatic char t_bits[] = {\n"
                "0x01, 0x02, 0xff, 0x03, 0x00, 0x00 };\n"),

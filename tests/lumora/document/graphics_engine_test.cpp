@@ -60,7 +60,7 @@ const EngineCase kCases[] = {
     {"tests/data/document/pages.tif", TW_KIND_ENGINE, 0, 25},
     // Refused by the own decoders, so loaded by the engine.
     {"tests/data/document/local-colour.gif", TW_KIND_ENGINE, 0, 38},
-    {"tests/data/jpeg/progressive.jpg", TW_KIND_ENGINE, 1, 21},
+    {"tests/data/jpeg/arithmetic.jpg", TW_KIND_ENGINE, 1, 21},
 };
 
 class GraphicsWithEngine : public testing::TestWithParam<const char*> {

@@ -142,9 +142,9 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
   std::string jpeg = ShellQuote(SourcePath("samples/photo-420.jpg"));
   std::string out = "-o " + ShellQuote(Out()) + " ";
   const ToolRun runs[] = {
-      {"progressive JPEG",
-       "decode " + out + ShellQuote(SourcePath("tests/data/jpeg/progressive.jpg")), 1,
-       "progressive.jpg: corrupt or unsupported image/jpeg data", false},
+      {"arithmetic-coded JPEG",
+       "decode " + out + ShellQuote(SourcePath("tests/data/jpeg/arithmetic.jpg")), 1,
+       "arithmetic.jpg: arithmetic-coded JPEG is not supported", false},
       {"text named .jpg", "decode " + out + File("text.jpg"), 1, "text.jpg: not a JPEG file",
        false},
       {"random bytes named .jpg", "decode " + out + File("random.jpg"), 1,
@@ -281,12 +281,17 @@ struct HelpRun {
 // status 0; `--version` names the program.
 TEST(ToolHelp, HelpAndVersionForTheToolAndEachCommand) {
   const HelpRun runs[] = {
-      {"help", "usage: lumora COMMAND"},       {"--help", "usage: lumora COMMAND"},
+      {"help", "usage: lumora COMMAND"},
+      {"--help", "usage: lumora COMMAND"},
       {"-h", "usage: lumora COMMAND"},
-      {"help help", "usage: lumora COMMAND"},         {"--version", "lumora "},
-      {"help decode", "usage: lumora decode"}, {"decode --help", "usage: lumora decode"},
-      {"decode -h", "usage: lumora decode"},   {"help trace", "usage: lumora trace"},
-      {"trace --help", "usage: lumora trace"}, {"help view", "usage: lumora view"},
+      {"help help", "usage: lumora COMMAND"},
+      {"--version", "lumora "},
+      {"help decode", "usage: lumora decode"},
+      {"decode --help", "usage: lumora decode"},
+      {"decode -h", "usage: lumora decode"},
+      {"help trace", "usage: lumora trace"},
+      {"trace --help", "usage: lumora trace"},
+      {"help view", "usage: lumora view"},
       {"view --help", "usage: lumora view"},
   };
   for (const HelpRun& run : runs) {
