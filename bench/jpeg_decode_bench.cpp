@@ -1,6 +1,8 @@
-// Decoding a 12-megapixel 4:2:0 quality-90 JPEG: CTWJPEG beside libjpeg-turbo's
-// jpeg_read_scanlines to BGR with default settings, on the same file in the same run. The file is
-// made in memory with libjpeg-turbo from a synthetic picture (bench/support).
+// Decoding a 12-megapixel 4:2:0 quality-90 JPEG, baseline and progressive: CTWJPEG beside
+// libjpeg-turbo's jpeg_read_scanlines to BGR with default settings, on the same file in the same
+// run. The files are made in memory with libjpeg-turbo from a synthetic picture (bench/support).
+// CTWJPEG shows a progressive file's whole picture after each of its ten scans, libjpeg-turbo
+// only once at the end.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -23,6 +25,11 @@ const std::vector<unsigned char>& File() {
   return file;
 }
 
+const std::vector<unsigned char>& ProgressiveFile() {
+  static const std::vector<unsigned char> file = MakeBenchJpeg(kWidth, kHeight, 90, true);
+  return file;
+}
+
 // Touches each band as a consumer would, so that nothing is optimised away.
 struct BandSink : TWImageCallback {
   uint64_t sum = 0;
@@ -32,8 +39,14 @@ struct BandSink : TWImageCallback {
   }
 };
 
-void BM_LumoraJpeg(benchmark::State& state) {
-  const std::vector<unsigned char>& file = File();
+void CountPixels(benchmark::State& state, const std::vector<unsigned char>& file) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                         benchmark::Counter::kIsRate);
+}
+
+void DecodeWithLumora(benchmark::State& state, const std::vector<unsigned char>& file) {
   BandSink sink;
   CTWJPEG decoder(&sink, 0);
   for (auto _ : state) {
@@ -41,14 +54,10 @@ void BM_LumoraJpeg(benchmark::State& state) {
     if (FeedInBlocks(decoder, file, 2048) != 1) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(sink.sum);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
-  state.counters["Mpixel/s"] =
-      benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
-                         benchmark::Counter::kIsRate);
+  CountPixels(state, file);
 }
 
-void BM_LibjpegTurbo(benchmark::State& state) {
-  const std::vector<unsigned char>& file = File();
+void DecodeWithLibjpeg(benchmark::State& state, const std::vector<unsigned char>& file) {
   std::vector<unsigned char> row(static_cast<size_t>(kWidth) * 3);
   for (auto _ : state) {
     jpeg_decompress_struct info;
@@ -67,14 +76,22 @@ void BM_LibjpegTurbo(benchmark::State& state) {
     jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(row.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
-  state.counters["Mpixel/s"] =
-      benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
-                         benchmark::Counter::kIsRate);
+  CountPixels(state, file);
+}
+
+void BM_LumoraJpeg(benchmark::State& state) { DecodeWithLumora(state, File()); }
+void BM_LibjpegTurbo(benchmark::State& state) { DecodeWithLibjpeg(state, File()); }
+void BM_LumoraProgressiveJpeg(benchmark::State& state) {
+  DecodeWithLumora(state, ProgressiveFile());
+}
+void BM_LibjpegTurboProgressive(benchmark::State& state) {
+  DecodeWithLibjpeg(state, ProgressiveFile());
 }
 
 BENCHMARK(BM_LumoraJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumoraProgressiveJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurboProgressive)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
