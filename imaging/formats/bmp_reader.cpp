@@ -203,8 +203,8 @@ int CTWBmpReader::Read(const CTWInputFile& file, int page, LBITMAPHANDLE* bitmap
   // Uncompressed rows must all be in the file before anything is allocated for them.
   bool rle = h.uCompression == 1 || h.uCompression == 2;
   size_t stride = CTWEngineBitmap::BytesPerLine(int(h.nWidth), h.nBits);
-  if (!rle && (h.nDataOffset > file.Size() ||
-               (file.Size() - h.nDataOffset) / stride < size_t(h.nHeight)))
+  if (!rle &&
+      (h.nDataOffset > file.Size() || (file.Size() - h.nDataOffset) / stride < size_t(h.nHeight)))
     return L_ERROR_FILE_CORRUPT;
   status =
       CTWEngineBitmap::Allocate(bitmap, int(h.nWidth), int(h.nHeight), h.nBits <= 8 ? h.nBits : 24);

@@ -7,6 +7,7 @@
 #include "imaging/engine_bitmap.h"
 #include "imaging/formats/tiff_session.h"
 #include "imaging/input_file.h"
+#include "imaging/row_kernels.h"
 
 namespace {
 
@@ -105,15 +106,8 @@ struct TWTiffRows {
   LBITMAPHANDLE* bitmap;
   int m_nColours;  // samples before the alpha sample
 
-  // 8-bit RGB, the common case, is read straight into the bitmap's row and turned to BGR there.
-  bool InPlace() const { return page.kind == TWTiffKind::Rgb && page.bps == 8 && page.spp == 3; }
-  static void SwapRedBlue(BYTE* p, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x, p += 3) {
-      BYTE r = p[0];
-      p[0] = p[2];
-      p[2] = r;
-    }
-  }
+  // 8-bit RGB, the common case, goes through one row kernel.
+  bool IsRgb8() const { return page.kind == TWTiffKind::Rgb && page.bps == 8 && page.spp == 3; }
 
   void Convert(const BYTE* in, uint32_t shownRow) const {
     BYTE* out = CTWEngineBitmap::ShownRow(bitmap, int(shownRow));
@@ -163,13 +157,13 @@ int ReadStrips(TIFF* tif, const TWTiffRows& rows) {
   BYTE* line = new (std::nothrow) BYTE[size_t(size)];
   if (!line) return L_ERROR_NO_MEMORY;
   int status = L_SUCCESS;
-  bool inPlace = rows.InPlace() && size_t(size) <= size_t(rows.bitmap->BytesPerLine);
+  bool direct = rows.IsRgb8();
+  TWSwapRedBlueFn swap = SwapRedBlueKernel();
   for (uint32_t y = 0; y < rows.page.height && status == L_SUCCESS; ++y) {
-    BYTE* target = inPlace ? CTWEngineBitmap::ShownRow(rows.bitmap, int(y)) : line;
-    if (TIFFReadScanline(tif, target, y, 0) < 0)
+    if (TIFFReadScanline(tif, line, y, 0) < 0)
       status = L_ERROR_FILE_CORRUPT;
-    else if (inPlace)
-      TWTiffRows::SwapRedBlue(target, rows.page.width);
+    else if (direct)
+      swap(line, CTWEngineBitmap::ShownRow(rows.bitmap, int(y)), rows.page.width);
     else
       rows.Convert(line, y);
   }

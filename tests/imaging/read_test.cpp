@@ -3,6 +3,9 @@
 // depth and at 24 bits, on every page; the description names format, size, depth and pages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "tests/imaging/engine_test_support.h"
 
 namespace {
@@ -213,6 +216,24 @@ TEST(ReadDetails, FormatComesFromTheBytesNotTheName) {
   EXPECT_EQ(L_FileInfo(path.c_str(), &info), L_ERROR_FILE_FORMAT);
   EXPECT_EQ(L_FileInfo(folder.Path("missing.png").c_str(), &info), L_ERROR_FILE_OPEN);
   EXPECT_EQ(L_FileInfo(folder.Path().c_str(), &info), L_ERROR_FILE_OPEN);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadPaths, ScalarAndWiderPathsGiveTheSameBytes) {
+  for (const char* file : {"rgb-none.tif", "rgb-lzw.tif"}) {
+    SCOPED_TRACE(file);
+    CTestBitmap wide, scalar;
+    ASSERT_EQ(LoadPage(ImagingFixture(file), 1, 0, wide.Get()), L_SUCCESS);
+    setenv("TARNWICK_SCALAR", "1", 1);
+    int status = LoadPage(ImagingFixture(file), 1, 0, scalar.Get());
+    unsetenv("TARNWICK_SCALAR");
+    ASSERT_EQ(status, L_SUCCESS);
+    ASSERT_EQ(wide->uDataSize, scalar->uDataSize);
+    EXPECT_EQ(std::memcmp(wide->pData, scalar->pData, wide->uDataSize), 0);
+  }
 }
 
 }  // namespace

@@ -213,10 +213,11 @@ LEAD50N_API int L_LoadBitmap(const char* pszFile, pBITMAPHANDLE pBitmap, int nBi
 // pSrcClip (of the picture) and pClip (of the device) limit the painting.
 LEAD50N_API int L_PaintDC(HDC hDC, pBITMAPHANDLE pBitmap, const RECT* pSrc, const RECT* pSrcClip,
                           const RECT* pDst, const RECT* pClip, DWORD uROP);
-// Paints the whole picture into the nWidth x nHeight rectangle (0 or less: the picture's size) whose
-// top left corner is (nLeft, nTop) in device pixels; the row comes first, as the graphics document
-// passes rect.top before rect.left. L_PRINT_FIT_PAGE scales the rectangle, keeping its proportions,
-// to the largest that fits the context's drawable area from that corner. Answers hDC, or null.
+// Paints the whole picture into the nWidth x nHeight rectangle (0 or less: the picture's size)
+// whose top left corner is (nLeft, nTop) in device pixels; the row comes first, as the graphics
+// document passes rect.top before rect.left. L_PRINT_FIT_PAGE scales the rectangle, keeping its
+// proportions, to the largest that fits the context's drawable area from that corner. Answers hDC,
+// or null.
 LEAD50N_API HDC L_PrintBitmapExt(HDC hDC, pBITMAPHANDLE pBitmap, int nTop, int nLeft, int nWidth,
                                  int nHeight, int nFlags);
 // Palette depths take the nearest entry (lowest index on ties).

@@ -6,6 +6,7 @@
 set -eu
 cmake=$1
 build=$2
+. "$(dirname "$0")/../support/x_windows.sh"
 for tool in gio update-mime-database xdotool; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
 done
@@ -30,20 +31,11 @@ gio mime application/x-tarnwick-ubx | grep -q "Default application.*tarnwick-ubx
 
 # Opened the way a file manager opens it.
 gio open "$box/mail attachment.ubx"
-w=
-for try in $(seq 200); do
-  w=$(xdotool search --onlyvisible --name "^Tarnwick Quillbox\$" 2>/dev/null | head -n1) || true
-  [ -n "$w" ] && break
-  sleep 0.1
-done
-[ -n "$w" ] || fail "opening the file did not show UBX's dialog"
+wait_for_window "^Tarnwick Quillbox\$" || fail "opening the file did not show UBX's dialog"
 pid=$(xdotool getwindowpid "$w" 2>/dev/null || true)
 [ -z "$pid" ] || [ "$(readlink "/proc/$pid/exe")" = "$box/prefix/bin/ubx" ] || fail "the dialog is not the installed ubx's"
 xdotool windowfocus --sync "$w"
 xdotool key --clearmodifiers Escape
-for try in $(seq 100); do
-  xdotool search --onlyvisible --name "^Tarnwick Quillbox\$" >/dev/null 2>&1 || { pid=; break; }
-  sleep 0.1
-done
-[ -z "$pid" ] || fail "Escape did not end UBX"
+wait_for_no_window "^Tarnwick Quillbox\$" || fail "Escape did not end UBX"
+pid=
 echo "ubx install test passed"

@@ -19,8 +19,8 @@
 
 #include "mail/include/twmpm.h"
 #include "mail/twcrypn/twcrypn_errors.h"
-#include "tests/mail/twcrypn_test_support.h"
-#include "tests/mail/zip_builder.h"
+#include "tests/mail/twcrypn/twcrypn_test_support.h"
+#include "tests/mail/twcrypn/zip_builder.h"
 #include "tests/support/test_files.h"
 
 namespace {

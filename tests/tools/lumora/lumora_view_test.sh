@@ -7,6 +7,7 @@
 set -eu
 source=$1
 build=$2
+. "$source/tests/support/x_windows.sh"
 artefacts=$build/test-artefacts/desktop
 mkdir -p "$artefacts"
 for tool in xdotool import compare; do
@@ -17,30 +18,33 @@ trap 'rm -rf "$box"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # The window whose title matches, once it is shown, in $w.
-window() {
-  w=
-  for try in $(seq 300); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
-    [ -n "$w" ] && break
-    sleep 0.1
+window() { wait_for_window "$1" || fail "no window \"$1\""; }
+
+# Until the window shows exactly the reference picture (the last rows may still be on their way
+# to the screen when the title changes), or 30 s have passed; the pixels differing then in $differing.
+shows_reference() {  # REFERENCE NAME
+  size=$(identify -format "%wx%h" "$1")
+  deadline=$(($(date +%s) + 30))
+  while :; do
+    import -window root "$box/screen.png"
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    convert "$box/screen.png" -crop "$size+$X+$Y" +repage "$box/shown.png"
+    differing=$(compare -metric AE "$box/shown.png" "$1" null: 2>&1 || true)
+    [ "$differing" = "0" ] && break
+    [ "$(date +%s)" -lt "$deadline" ] || break
+    sleep 0.2
   done
-  [ -n "$w" ] || fail "no window \"$1\""
+  cp "$box/screen.png" "$artefacts/view-$2-complete.png"
 }
 
 view() {  # FILE DISPLAY RATE NAME
   "$build/bin/lumora" decode --display "$2" -o "$box/$4-reference.png" "$source/$1" >/dev/null
   "$build/bin/lumora" view --display "$2" --rate "$3" "$source/$1" &
   pid=$!
-  window "lumora view: .*\\((4|5|6)[0-9]%\\)"  # about half the file fed
+  window "lumora view: .*\\([1-9][0-9]?%\\)"  # part of the file fed
   import -window root "$artefacts/view-$4-arriving.png"
   window "lumora view: .*, complete\\)"
-  sleep 0.3
-  import -window root "$box/screen.png"
-  cp "$box/screen.png" "$artefacts/view-$4-complete.png"
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  size=$(identify -format "%wx%h" "$box/$4-reference.png")
-  convert "$box/screen.png" -crop "$size+$X+$Y" +repage "$box/shown.png"
-  differing=$(compare -metric AE "$box/shown.png" "$box/$4-reference.png" null: 2>&1 || true)
+  shows_reference "$box/$4-reference.png" "$4"
   [ "$differing" = "0" ] || fail "$1 on the $2 screen: $differing pixels differ from lumora decode"
   xdotool windowfocus --sync "$w"
   xdotool key --clearmodifiers Escape

@@ -6,6 +6,7 @@
 # Usage: ubx_window_test.sh BUILD_DIR
 set -eu
 build=$1
+. "$(dirname "$0")/../support/x_windows.sh"
 artefacts=$build/test-artefacts/desktop
 mkdir -p "$artefacts"
 for tool in xdotool import; do
@@ -22,15 +23,8 @@ unset TARNWICK_UI_SCRIPT
 fail() { echo "FAIL: $*"; cat "$box/log" 2>/dev/null; exit 1; }
 
 # The window of that exact title, once it is shown; focused for the keys that follow.
-# Searched again and again: a search can fail outright when another window goes away meanwhile.
 window() {
-  w=
-  for try in $(seq 200); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
-    [ -n "$w" ] && break
-    sleep 0.1
-  done
-  [ -n "$w" ] || fail "no window \"$1\""
+  wait_for_window "^$1\$" || fail "no window \"$1\""
   xdotool windowfocus --sync "$w"
   sleep 0.3
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "mail/include/twmpm.h"
-#include "tests/mail/twcrypn_test_support.h"
-#include "tests/mail/zip_builder.h"
+#include "tests/mail/twcrypn/twcrypn_test_support.h"
+#include "tests/mail/twcrypn/zip_builder.h"
 #include "tests/support/test_files.h"
 #include "ubx/msg_processor_host.h"
 #include "ubx/resources/string_table.h"

@@ -1,4 +1,4 @@
-#include "tests/mail/twcrypn_test_support.h"
+#include "tests/mail/twcrypn/twcrypn_test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -14,8 +14,8 @@
 #include "mail/twcrypn/twcrypn_errors.h"
 #include "platform/kernel/module.h"
 #include "platform/user/scripted_ui_backend.h"
-#include "tests/mail/twcrypn_test_support.h"
-#include "tests/mail/zip_builder.h"
+#include "tests/mail/twcrypn/twcrypn_test_support.h"
+#include "tests/mail/twcrypn/zip_builder.h"
 #include "tests/support/test_files.h"
 
 namespace {

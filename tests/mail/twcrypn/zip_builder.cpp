@@ -1,4 +1,4 @@
-#include "tests/mail/zip_builder.h"
+#include "tests/mail/twcrypn/zip_builder.h"
 
 #include <zlib.h>
 

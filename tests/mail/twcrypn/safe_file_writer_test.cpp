@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "tests/mail/twcrypn_test_support.h"
-#include "tests/mail/zip_builder.h"
+#include "tests/mail/twcrypn/twcrypn_test_support.h"
+#include "tests/mail/twcrypn/zip_builder.h"
 
 namespace {
 
