@@ -106,8 +106,10 @@ void CTWJPEG::StartProgressiveScan(const int* components, int count) {
     const int c = components[0];
     const JPEGComponent& component = m_components[c];
     int largestH = m_nMcuWidth / 8, largestV = m_nMcuHeight / 8;
+    // A DNL segment may have changed the height since the buffer was sized; it holds no more.
     int wide = CeilDiv(CeilDiv(m_width * component.m_h, largestH), 8);
-    int high = CeilDiv(CeilDiv(m_height * component.m_v, largestV), 8);
+    int high = std::min(CeilDiv(CeilDiv(m_height * component.m_v, largestV), 8),
+                        m_coefficients.m_nBlocksHigh[c]);
     m_nScanBlocksPerUnit = 1;
     m_scanBlockComponent[0] = static_cast<BYTE>(c);
     m_scanBlockNumber[0] = 0;
@@ -184,12 +186,9 @@ void CTWJPEG::ReconstructPicture() {
       const int16_t* coefficients =
           m_coefficients.Block(m_nCurrentComponent, mcuRow * component.m_v + j / component.m_h,
                                mcuColumn * component.m_h + j % component.m_h);
+      std::copy(coefficients, coefficients + 64, block);
       int ac = 0;
-      block[0] = coefficients[0];
-      for (int i = 1; i < 64; ++i) {
-        block[i] = coefficients[i];
-        ac |= coefficients[i];
-      }
+      for (int k = 1; k < 64; ++k) ac |= coefficients[k];
       m_entropy.m_bBlockHasAc = ac != 0;
       ReconstructBlock();
     }

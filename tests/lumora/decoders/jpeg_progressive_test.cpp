@@ -238,6 +238,43 @@ TEST(JpegProgressive, FramesAreRefusedBeforeTheirHeaderWhenTheBufferCannotBeSize
   }
 }
 
+// Segments a progressive decode must survive between its scans: a DNL naming another height (the
+// buffer keeps the frame header's), a second frame header, a restart marker where no interval
+// ends, and a scan's data corrupted anywhere.
+TEST(JpegProgressive, HostileSegmentsBetweenScansNeverOverrun) {
+  const std::vector<BYTE> good = FixtureBytes("progressive_restart1_420");
+  std::vector<size_t> scans = ScanHeaders(good);
+  auto inserted = [&](size_t at, std::vector<BYTE> bytes) {
+    std::vector<BYTE> file = good;
+    file.insert(file.begin() + at, bytes.begin(), bytes.end());
+    return file;
+  };
+  size_t frame = 2;
+  while (good[frame + 1] != 0xC2) frame += 2 + (good[frame + 2] << 8 | good[frame + 3]);
+  const std::vector<BYTE> sof(good.begin() + frame,
+                              good.begin() + frame + 2 + (good[frame + 2] << 8 | good[frame + 3]));
+  std::vector<std::vector<BYTE>> files = {
+      inserted(scans[2], {0xFF, 0xDC, 0x00, 0x04, 0xFF, 0xFF}),
+      inserted(scans[2], {0xFF, 0xDC, 0x00, 0x04, 0x00, 0x01}),
+      inserted(scans[3], sof),
+      inserted(scans[4] - 2, {0xFF, 0xD3}),
+      inserted(scans[5] + 40, {0xFF, 0xD5, 0x12, 0x34}),
+  };
+  uint32_t seed = 7;
+  for (int round = 0; round < 20; ++round) {
+    std::vector<BYTE> bad = good;
+    for (int k = 0; k < 1 + round % 3; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      bad[scans[1] + seed % (bad.size() - scans[1])] = static_cast<BYTE>(seed >> 24);
+    }
+    files.push_back(bad);
+  }
+  for (const std::vector<BYTE>& file : files) {
+    DecoderRun run = ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), file, 1);
+    EXPECT_NE(run.outcome.lastStatus, 4);
+  }
+}
+
 // A scan cut short ends cleanly: followed by EOI it is shown at the end; followed by the next
 // scan, decoding goes on with that one.
 TEST(JpegProgressive, ScanEndedEarlyIsShownAtTheEndOrPassedForTheNext) {
