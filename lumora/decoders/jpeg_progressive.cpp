@@ -187,8 +187,10 @@ void CTWJPEG::ReconstructPicture() {
           m_coefficients.Block(m_nCurrentComponent, mcuRow * component.m_v + j / component.m_h,
                                mcuColumn * component.m_h + j % component.m_h);
       std::copy(coefficients, coefficients + 64, block);
-      int ac = 0;
-      for (int k = 1; k < 64; ++k) ac |= coefficients[k];
+      // Positions 8 to 63 in whole vectors.
+      int ac = coefficients[1] | coefficients[2] | coefficients[3] | coefficients[4] |
+               coefficients[5] | coefficients[6] | coefficients[7];
+      for (int k = 8; k < 64; ++k) ac |= coefficients[k];
       m_entropy.m_bBlockHasAc = ac != 0;
       ReconstructBlock();
     }

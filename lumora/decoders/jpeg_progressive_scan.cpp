@@ -65,7 +65,7 @@ int CTWJpegProgressiveScan::DecodeDcFirst(int16_t* block, const JPEGHuffTable& t
 // G.1.2.1: one more bit of the DC coefficient.
 int CTWJpegProgressiveScan::DecodeDcRefine(int16_t* block) {
   int bit;
-  if (!m_bits.ReceiveBits(1, bit)) return Stopped();
+  if (!m_bits.ReceiveBit(bit)) return Stopped();
   if (bit) block[0] = static_cast<int16_t>(block[0] | (1 << m_nAl));
   return CTWJpegEntropyDecoder::kBlockDone;
 }
@@ -133,7 +133,7 @@ bool CTWJpegProgressiveScan::Correct(int16_t* block, bool untilZero) {
       continue;
     }
     int correction;
-    if (!m_bits.ReceiveBits(1, correction)) return false;
+    if (!m_bits.ReceiveBit(correction)) return false;
     // The bit adds to the magnitude of a coefficient that does not have it yet.
     if (correction && (coefficient & bit) == 0) {
       coefficient = static_cast<int16_t>(coefficient >= 0 ? coefficient + bit : coefficient - bit);
@@ -168,7 +168,7 @@ int CTWJpegProgressiveScan::DecodeAcRefine(int16_t* block, const JPEGHuffTable& 
       }
       case kValueBits: {
         int sign;
-        if (!m_bits.ReceiveBits(1, sign)) return Stopped();
+        if (!m_bits.ReceiveBit(sign)) return Stopped();
         m_nValue = sign ? 1 << m_nAl : -(1 << m_nAl);
         m_nState = kCorrection;
         break;
