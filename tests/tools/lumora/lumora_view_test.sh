@@ -58,7 +58,8 @@ view samples/plain.gif 8 8000 gif-on-8-bit-screen
 # command ends with the decode's status without waiting for its window to be closed.
 refused() {  # FILE STATUS MESSAGE
   code=0
-  timeout 30 "$build/bin/lumora" view --rate 0 "$1" 2>"$box/errors" || code=$?
+  # shellcheck disable=SC2086 # options before the file
+  timeout 30 "$build/bin/lumora" view --rate 0 $1 2>"$box/errors" || code=$?
   [ "$code" = "$2" ] || fail "lumora view $1 ended with status $code, not $2"
   [ "$(wc -l <"$box/errors")" = 1 ] && grep -q "$3" "$box/errors" ||
     fail "lumora view $1 said: $(cat "$box/errors")"
@@ -66,5 +67,6 @@ refused() {  # FILE STATUS MESSAGE
 printf 'GIF89a\377\377\377\377\200\0\0\0\0\0\377\377\377,\0\0\0\0\377\377\377\377\0\2\2\114\1\0;' \
   >"$box/huge.gif"
 refused "$source/tests/data/jpeg/arithmetic.jpg" 1 "arithmetic-coded JPEG is not supported"
-refused "$box/huge.gif" 1 "image too large for memory: 65535x65535"
+refused "$box/huge.gif" 1 "image of 65535x65535 pixels is over the limit"
+refused "--max-pixels 0 $box/huge.gif" 1 "image too large for memory: 65535x65535"
 echo "lumora view test passed"

@@ -45,6 +45,26 @@ TEST(PictureWriter, EachFormatReadsBackExactly) {
   rmdir(folder);
 }
 
+// Rows are written a strip of about 32 KB at a time (BMP from the bottom strip up): a
+// picture of many strips, the last one short, reads back the same in every format.
+TEST(PictureWriter, PicturesOfSeveralStripsReadBackExactly) {
+  if (!HaveProgram("convert")) GTEST_SKIP() << "needs ImageMagick";
+  char folder[] = "/tmp/picture-writer-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  CRgbPicture picture = Gradient(1001, 703);
+  for (const char* extension : {".png", ".ppm", ".bmp"}) {
+    SCOPED_TRACE(extension);
+    std::string path = std::string(folder) + "/strips" + extension;
+    std::string error;
+    ASSERT_TRUE(WritePicture(picture, path, error)) << error;
+    CommandResult back = RunCommand("convert " + ShellQuote(path) + " -depth 8 rgb:-");
+    ASSERT_EQ(back.exitStatus, 0) << back.errors;
+    EXPECT_TRUE(back.output == std::string(picture.rgb.begin(), picture.rgb.end()));
+    unlink(path.c_str());
+  }
+  rmdir(folder);
+}
+
 TEST(PictureWriter, RefusesUnknownExtensionsAndUnwritablePaths) {
   CRgbPicture picture = Gradient(2, 2);
   std::string error;
