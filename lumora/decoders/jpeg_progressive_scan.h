@@ -43,7 +43,7 @@ class CTWJpegProgressiveScan {
 
   int m_nKind = kDcFirst;
   int m_nSs = 0, m_nSe = 0, m_nAl = 0;
-  int m_nEobRun = 0;  // blocks after this one that the end-of-band run still covers
+  int m_nEobRun = 0;  // blocks still to come that the end-of-band run covers
 
   int m_nState = kBlockStart;
   int m_k = 0;       // next zigzag position
