@@ -1,6 +1,6 @@
-// The row converters of palette displays (8 bits, 4 bits packed, 4 bits planar): true-colour and
-// indexed rows go through the shared error diffusion onto the system palette, one-bit rows take the
-// palette's black and white indices.
+// The row converters of palette displays (8 bits, 4 bits packed, 4 bits planar): true-colour (with
+// or without alpha) and indexed rows go through the shared error diffusion onto the system palette,
+// one-bit rows take the palette's black and white indices.
 #include "lumora/display/display_image.h"
 #include "lumora/display/error_diffusion.h"
 #include "lumora/display/image_rows.h"
@@ -31,6 +31,14 @@ template <bool kShift, class Writer>
 void ConvertRgb(const CImageRows& rows, const Writer& writer) {
   auto mapping = Diffusion<kShift>(rows);
   ConvertPixels(CRgbSource{rows.m_pSource}, mapping, writer, rows.m_pImage, nullptr, rows.m_width);
+}
+
+// With every pixel opaque, the same result as the true-colour row.
+template <bool kShift, class Writer>
+void ConvertRgba(const CImageRows& rows, const Writer& writer) {
+  auto mapping = Diffusion<kShift>(rows);
+  ConvertPixels(CRgbaSource{rows.m_pSource}, mapping, writer, rows.m_pImage, rows.m_pMask,
+                rows.m_width);
 }
 
 template <class Writer>
@@ -64,6 +72,12 @@ void CTWImage::ConvertRGBToPlanar() {
 void CTWImage::ConvertIndexToPlanar() {
   const CImageRows rows = CurrentRows();
   ConvertIndex(rows, Planar(rows));
+}
+void CTWImage::ConvertRGBATo8() { ConvertRgba<true>(CurrentRows(), CWriterIndex8()); }
+void CTWImage::ConvertRGBATo4() { ConvertRgba<false>(CurrentRows(), CWriterPacked4()); }
+void CTWImage::ConvertRGBAToPlanar() {
+  const CImageRows rows = CurrentRows();
+  ConvertRgba<false>(rows, Planar(rows));
 }
 void CTWImage::ConvertMonoToPlanar() {
   const CImageRows rows = CurrentRows();
