@@ -30,15 +30,6 @@ const std::vector<unsigned char>& ProgressiveFile() {
   return file;
 }
 
-// Touches each band as a consumer would, so that nothing is optimised away.
-struct BandSink : TWImageCallback {
-  uint64_t sum = 0;
-  void OnHeader(CTWImageDecoder*) override {}
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    if (!done) sum += d->m_pRows[0] + d->m_pRows[d->m_stride - 1];
-  }
-};
-
 void CountPixels(benchmark::State& state, const std::vector<unsigned char>& file) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
   state.counters["Mpixel/s"] =
@@ -47,7 +38,7 @@ void CountPixels(benchmark::State& state, const std::vector<unsigned char>& file
 }
 
 void DecodeWithLumora(benchmark::State& state, const std::vector<unsigned char>& file) {
-  BandSink sink;
+  RowSink sink;
   CTWJPEG decoder(&sink, 0);
   for (auto _ : state) {
     // The blocks the graphics document feeds.
