@@ -1,8 +1,8 @@
-// Decoding a 12-megapixel 4:2:0 quality-90 JPEG, baseline and progressive: CTWJPEG beside
-// libjpeg-turbo's jpeg_read_scanlines to BGR with default settings, on the same file in the same
-// run. The files are made in memory with libjpeg-turbo from a synthetic picture (bench/support).
-// CTWJPEG shows a progressive file's whole picture after each of its ten scans, libjpeg-turbo
-// only once at the end.
+// Decoding a 12-megapixel quality-90 JPEG, 4:2:0 (argument 1), 4:4:4 (0) and 4:2:0 in libjpeg's
+// default ten progressive scans (2): CTWJPEG beside libjpeg-turbo's jpeg_read_scanlines to BGR
+// with default settings, on the same file in the same run. The files are made in memory with
+// libjpeg-turbo from a synthetic picture (bench/support). CTWJPEG shows a progressive file's whole
+// picture after each scan, libjpeg-turbo only once at the end.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -20,24 +20,18 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-const std::vector<unsigned char>& File() {
-  static const std::vector<unsigned char> file = MakeBenchJpeg(kWidth, kHeight, 90);
-  return file;
+enum { k444 = 0, k420 = 1, kProgressive420 = 2 };
+
+const std::vector<unsigned char>& File(int kind) {
+  static const std::vector<unsigned char> file444 = MakeBenchJpeg(kWidth, kHeight, 90, false),
+                                          file420 = MakeBenchJpeg(kWidth, kHeight, 90, true),
+                                          progressive =
+                                              MakeBenchJpeg(kWidth, kHeight, 90, true, true);
+  return kind == k444 ? file444 : (kind == k420 ? file420 : progressive);
 }
 
-const std::vector<unsigned char>& ProgressiveFile() {
-  static const std::vector<unsigned char> file = MakeBenchJpeg(kWidth, kHeight, 90, true);
-  return file;
-}
-
-void CountPixels(benchmark::State& state, const std::vector<unsigned char>& file) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
-  state.counters["Mpixel/s"] =
-      benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
-                         benchmark::Counter::kIsRate);
-}
-
-void DecodeWithLumora(benchmark::State& state, const std::vector<unsigned char>& file) {
+void BM_LumoraJpeg(benchmark::State& state) {
+  const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
   RowSink sink;
   CTWJPEG decoder(&sink, 0);
   for (auto _ : state) {
@@ -45,10 +39,14 @@ void DecodeWithLumora(benchmark::State& state, const std::vector<unsigned char>&
     if (FeedInBlocks(decoder, file, 2048) != 1) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(sink.sum);
   }
-  CountPixels(state, file);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                         benchmark::Counter::kIsRate);
 }
 
-void DecodeWithLibjpeg(benchmark::State& state, const std::vector<unsigned char>& file) {
+void BM_LibjpegTurbo(benchmark::State& state) {
+  const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
   std::vector<unsigned char> row(static_cast<size_t>(kWidth) * 3);
   for (auto _ : state) {
     jpeg_decompress_struct info;
@@ -67,22 +65,18 @@ void DecodeWithLibjpeg(benchmark::State& state, const std::vector<unsigned char>
     jpeg_destroy_decompress(&info);
     benchmark::DoNotOptimize(row.data());
   }
-  CountPixels(state, file);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6,
+                         benchmark::Counter::kIsRate);
 }
 
-void BM_LumoraJpeg(benchmark::State& state) { DecodeWithLumora(state, File()); }
-void BM_LibjpegTurbo(benchmark::State& state) { DecodeWithLibjpeg(state, File()); }
-void BM_LumoraProgressiveJpeg(benchmark::State& state) {
-  DecodeWithLumora(state, ProgressiveFile());
-}
-void BM_LibjpegTurboProgressive(benchmark::State& state) {
-  DecodeWithLibjpeg(state, ProgressiveFile());
-}
-
-BENCHMARK(BM_LumoraJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LumoraProgressiveJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegTurboProgressive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumoraJpeg)->Arg(k420)->Arg(k444)->Arg(kProgressive420)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurbo)
+    ->Arg(k420)
+    ->Arg(k444)
+    ->Arg(kProgressive420)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
