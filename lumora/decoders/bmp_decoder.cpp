@@ -27,7 +27,10 @@ constexpr DWORD kCompressionCmykRle4 = 13;
 constexpr DWORD kInfoHeaderSizes[] = {40, 52, 56, 108, 124};
 // OS/2 2.x headers, whose compression values mean other things.
 constexpr DWORD kOs2HeaderShort = 16, kOs2HeaderLong = 64;
+// Red, green and blue masks behind a 40-byte header, and an alpha mask after them for
+// BI_ALPHABITFIELDS.
 constexpr int kMaskBytesAfterHeader = 12;
+constexpr int kAlphaMaskBytes = 4;
 
 WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
@@ -148,17 +151,13 @@ int CTWBMP::ReadInfoHeader() {
   int bits = ReadWord(header + 14);
   DWORD compression = ReadDword(header + 16);
   DWORD coloursUsed = ReadDword(header + 32);
-  // A bitmap that wraps a whole JPEG or PNG file (as printers take them) has no rows of its own.
-  if (compression == kCompressionJpeg)
-    return Refuse("BMP with embedded JPEG data is not supported");
-  if (compression == kCompressionPng) return Refuse("BMP with embedded PNG data is not supported");
-  if (bits == 2) return Refuse("BMP of 2 bits per pixel is not supported");
-  if (bits == 64) return Refuse("BMP of 64 bits per pixel is not supported");
-  if (!IsPaletteDepth(bits) && bits != 24 && !IsMaskedDepth(bits)) return TW_DECODE_ERROR;
-  // The 40-byte header keeps a bit-field file's masks in the 12 bytes behind it.
+  int status = CheckDepth(bits, compression);
+  if (status != TW_DECODE_MORE) return status;
+  // The 40-byte header keeps a bit-field file's masks in the bytes behind it.
   int maskBytes = 0;
   if (IsMaskedDepth(bits) && IsBitFields(compression) && headerSize == kInfoHeaderSize) {
-    maskBytes = kMaskBytesAfterHeader;
+    maskBytes =
+        kMaskBytesAfterHeader + (compression == kCompressionAlphaBitFields ? kAlphaMaskBytes : 0);
     if (m_input.m_nBuffered < headerSize + maskBytes) return TW_DECODE_MORE;
   }
   int entries = 0;
@@ -167,7 +166,7 @@ int CTWBMP::ReadInfoHeader() {
     if (coloursUsed > kMaxPaletteEntries) return TW_DECODE_ERROR;
     entries = coloursUsed ? static_cast<int>(coloursUsed) : 1 << bits;
   }
-  int status = ReadMasks(header, bits, compression);
+  status = ReadMasks(header, bits, compression);
   if (status != TW_DECODE_MORE) return status;
   // A negative height marks rows stored top down.
   bool topDown = height < 0;
@@ -188,6 +187,19 @@ int CTWBMP::ReadInfoHeader() {
   m_bytesBefore += headerSize + maskBytes;
   ReportHeader();
   return TW_DECODE_MORE;
+}
+
+// The depths read, and the kinds of file known but not read, refused with their reason.
+int CTWBMP::CheckDepth(int bits, DWORD compression) {
+  // A bitmap that wraps a whole JPEG or PNG file (as printers take them) has no rows of its own.
+  if (compression == kCompressionJpeg) {
+    return Refuse("BMP with embedded JPEG data is not supported");
+  }
+  if (compression == kCompressionPng) return Refuse("BMP with embedded PNG data is not supported");
+  if (bits == 2) return Refuse("BMP of 2 bits per pixel is not supported");
+  if (bits == 64) return Refuse("BMP of 64 bits per pixel is not supported");
+  if (IsPaletteDepth(bits) || bits == 24 || IsMaskedDepth(bits)) return TW_DECODE_MORE;
+  return TW_DECODE_ERROR;
 }
 
 // The colour masks of a 16- or 32-bit file: its own for bit fields (alpha is not used), the

@@ -43,6 +43,7 @@ class LUMORA_API CTWBMP : public CTWStagedDecoder {
   int ReadHeaderSize();
   int ReadInfoHeader();
   int ReadCoreHeader();
+  int CheckDepth(int bits, DWORD compression);
   int ReadMasks(const BYTE* header, int bits, DWORD compression);
   int StartImage(int width, int height, int fileBits, int entries, int tableEntrySize);
   int ReadColourTable(int entrySize);

@@ -286,6 +286,20 @@ TEST(BmpDecoder, BitFieldsOfEveryWidthScaleByRepeatingTheirBits) {
       RunDecoder(MakeFactory<CTWBMP>(),
                  MakeMaskedBmp(16, 0xF800, 0x07E0, 0x001F, {0xFFFF, 0xF800, 0x07E0, 0x001F}), {0});
   EXPECT_EQ(run.picture, (std::vector<BYTE>{255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0}));
+
+  // With an alpha mask too (compression 6) the masks behind a 40-byte header take 16 bytes; the
+  // pixels follow them even where the data offset says nothing.
+  std::vector<BYTE> masks(16);
+  Put32(masks, 0, 0x00FF0000);
+  Put32(masks, 4, 0x0000FF00);
+  Put32(masks, 8, 0x000000FF);
+  Put32(masks, 12, 0xFF000000);
+  std::vector<BYTE> file = MakeBmp(2, 1, 32, masks, {1, 2, 3, 0x80, 4, 5, 6, 0});
+  Put32(file, kCompression, 6);
+  Put32(file, kOffBits, 0);
+  run = ExpectSameForEveryFeed(MakeFactory<CTWBMP>(), file, 2);
+  ASSERT_EQ(run.outcome.lastStatus, 1);
+  EXPECT_EQ(run.picture, (std::vector<BYTE>{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(BmpDecoder, MasksThatAreNotOneRunOfThePixelsBitsAreRefused) {
