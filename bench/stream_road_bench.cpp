@@ -1,7 +1,9 @@
 // The whole road of one image: CTWImageStream fed in 2048-byte blocks, converting every batch into
-// the display image and, with painting on, painting it into a 1024 x 768 window after each batch,
-// on 32-bit and 8-bit screens; beside the decoder alone on the same file, so the share of display
-// conversion and painting shows. A 12-megapixel JPEG and a 2048 x 2048 GIF.
+// the display image and, with painting on, painting what each batch changed into a window of the
+// image's size, on 32-bit and 8-bit screens; beside the decoder alone on the same file, so the
+// share of display conversion and painting shows. Paint on against paint off is the cost of
+// painting as rows arrive. A 4000 x 3000 JPEG (16-line batches) and a 4000 x 4000 GIF of smooth
+// areas (a batch per line).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,12 +20,13 @@
 namespace {
 
 constexpr size_t kBlock = 2048;
+constexpr int kJpegWidth = 4000, kJpegHeight = 3000, kGifSide = 4000;
 
 enum Image { kJpeg = 1, kGif = 2 };  // the stream's type numbers
 
 const std::vector<BYTE>& File(int type) {
-  static const std::vector<BYTE> jpeg = MakeBenchJpeg(4000, 3000, 90);
-  static const std::vector<BYTE> gif = MakeBenchGif(2048, 2048, 3);
+  static const std::vector<BYTE> jpeg = MakeBenchJpeg(kJpegWidth, kJpegHeight, 90);
+  static const std::vector<BYTE> gif = MakeBenchGif(kGifSide, kGifSide, 0);
   return type == kJpeg ? jpeg : gif;
 }
 
@@ -43,7 +46,8 @@ void BM_Road(benchmark::State& state) {
   int paint = static_cast<int>(state.range(2));
   const std::vector<BYTE>& file = File(type);
   CWnd window;
-  if (!window.CreateOffscreen(1024, 768)) {
+  if (!window.CreateOffscreen(type == kJpeg ? kJpegWidth : kGifSide,
+                              type == kJpeg ? kJpegHeight : kGifSide)) {
     state.SkipWithError("no window");
     return;
   }

@@ -20,6 +20,86 @@ int* NewErrors(size_t width) { return new (std::nothrow) int[width + 4](); }
 
 bool HasBitmap(const CBitmap* pBitmap) { return pBitmap && pBitmap->GetSafeHandle(); }
 
+// Widens a band of lines, top inclusive and bottom exclusive, to hold another; an empty band is
+// one whose top equals its bottom.
+void JoinBand(int& top, int& bottom, int first, int end) {
+  if (top == bottom) {
+    top = first;
+    bottom = end;
+    return;
+  }
+  top = std::min(top, first);
+  bottom = std::max(bottom, end);
+}
+
+// Lines [top, bottom) of a destination placed at `rect`.
+CRect Band(const CRect& rect, int top, int bottom) {
+  return CRect(rect.left, rect.top + top, rect.right, rect.top + bottom);
+}
+
+// A memory context holding an image's bitmaps, with the palette, for painting into a context.
+class CImagePainter {
+ public:
+  CImagePainter(const CTWImage& image, CDC* pDC, CPalette* pPalette)
+      : m_image(image),
+        m_pDC(pDC && HasBitmap(image.m_pImageBitmap) &&
+                      // Without its mask a transparent image would paint black where it is
+                      // see-through.
+                      (image.m_transparentIndex == -1 || HasBitmap(image.m_pMaskBitmap))
+                  ? pDC
+                  : nullptr),
+        m_bCreated(m_pDC && m_memDC.CreateCompatibleDC(m_pDC)),
+        m_selected(&m_memDC, m_bCreated ? pPalette : nullptr),
+        m_pOld(m_bCreated ? m_memDC.SelectObject(image.m_pImageBitmap) : nullptr) {}
+  ~CImagePainter() {
+    if (m_bCreated) m_memDC.SelectObject(m_pOld);
+  }
+  CImagePainter(const CImagePainter&) = delete;
+  CImagePainter& operator=(const CImagePainter&) = delete;
+
+  bool Ready() const { return m_bCreated; }
+  // Bitmap lines [top, top + lines) stretched into `dest`, with the mask when there is one.
+  void Lines(const CRect& dest, int top, int lines) {
+    const int width = m_image.m_rect.Width();
+    const int x = dest.left, y = dest.top, w = dest.Width(), h = dest.Height();
+    if (m_image.m_transparentIndex == -1) {
+      m_pDC->StretchBlt(x, y, w, h, &m_memDC, 0, top, width, lines, SRCCOPY);
+      return;
+    }
+    m_pDC->StretchBlt(x, y, w, h, &m_memDC, 0, top, width, lines, SRCPAINT);
+    m_memDC.SelectObject(m_image.m_pMaskBitmap);
+    m_pDC->StretchBlt(x, y, w, h, &m_memDC, 0, top, width, lines, SRCAND);
+    m_memDC.SelectObject(m_image.m_pImageBitmap);
+  }
+
+ private:
+  const CTWImage& m_image;
+  CDC* m_pDC;
+  CDC m_memDC;
+  bool m_bCreated;
+  CSelectedPalette m_selected;
+  CBitmap* m_pOld;
+};
+
+// The first paint shows the whole image, most of it the pre-fill still. When the pre-fill covered
+// the whole bitmap, the lines never written are copies of one line and are painted from it, so
+// the untouched pages of a large bitmap are never read.
+void PaintFirst(CImagePainter& painter, const CRect& rect, const CRect& imageRect, int writtenTop,
+                int writtenBottom) {
+  const int height = imageRect.Height();
+  if (imageRect.TopLeft() != CPoint(0, 0)) {
+    painter.Lines(rect, 0, height);
+    return;
+  }
+  const bool anyWritten = writtenTop != writtenBottom;
+  for (int y = 0; y < (anyWritten ? writtenTop : height); ++y) {
+    painter.Lines(Band(rect, y, y + 1), 0, 1);
+  }
+  if (!anyWritten) return;
+  painter.Lines(Band(rect, writtenTop, writtenBottom), writtenTop, writtenBottom - writtenTop);
+  for (int y = writtenBottom; y < height; ++y) painter.Lines(Band(rect, y, y + 1), height - 1, 1);
+}
+
 }  // namespace
 
 CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG background)
@@ -69,9 +149,12 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
     m_pImageBitmap->SetBitmapBits(2, saved);
   }
 
-  if (m_pImageBitmap) {
+  const COLORREF fillColour = transparentIndex == -1 ? COLORREF(background) : RGB(0, 0, 0);
+  // A new bitmap comes zeroed, and black is the all-zero pixel on every screen (index 0 of both
+  // system palettes): a black pre-fill would only touch every page for nothing.
+  if (m_pImageBitmap && fillColour != RGB(0, 0, 0)) {
     CBrush fill;
-    fill.CreateSolidBrush(transparentIndex == -1 ? COLORREF(background) : RGB(0, 0, 0));
+    fill.CreateSolidBrush(fillColour);
     memDC.FillRect(&m_rect, &fill);
   }
   if (transparentIndex != -1 && m_pMaskBitmap && hasSize &&
@@ -84,6 +167,7 @@ CTWImage::CTWImage(CDC* pDC, const CRect& rect, int transparentIndex, ULONG back
   if (m_pRowBitmap && hasSize) m_pRowBitmap->CreateBitmap(width, 1, planes, bitsPixel, nullptr);
   if (m_displayBits == 4) m_planar = planes == 4 ? 1 : 0;
   if (pOld) memDC.SelectObject(pOld);
+  m_changedBottom = std::max(0, height);
 }
 
 CTWImage::~CTWImage() {
@@ -204,6 +288,7 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
   m_srcRow = m_pDecoder->m_pRows;
   m_srcStride = m_pDecoder->m_stride;
   m_destLine = m_pDecoder->m_firstRow;
+  const int firstLine = m_destLine;
   for (int row = 0; row < m_pDecoder->m_rowCount; ++row) {
     for (int repeat = 0; repeat < m_pDecoder->m_repeatCount; ++repeat) {
       (this->*convert)();
@@ -219,28 +304,39 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
     }
     m_srcRow += m_srcStride;
   }
+  NoteChangedLines(firstLine, m_destLine);
   imageDC.SelectObject(pOldImage);
   rowDC.SelectObject(pOldRow);
 }
 
+void CTWImage::NoteChangedLines(int first, int end) {
+  first = std::max(first, 0);
+  end = std::min(end, m_rect.Height());
+  if (first >= end) return;
+  JoinBand(m_changedTop, m_changedBottom, first, end);
+  JoinBand(m_writtenTop, m_writtenBottom, first, end);
+}
+
 void CTWImage::Paint(CDC* pDC, CPalette* pPalette, const CRect& rect) {
-  if (!pDC || !HasBitmap(m_pImageBitmap)) return;
-  // Without its mask a transparent image would paint black where it is see-through.
-  if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
-  CDC memDC;
-  memDC.CreateCompatibleDC(pDC);
-  CSelectedPalette selected(&memDC, pPalette);
-  CBitmap* pOld = memDC.SelectObject(m_pImageBitmap);
-  const int width = m_rect.Width(), height = m_rect.Height();
-  if (m_transparentIndex == -1) {
-    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
-                    SRCCOPY);
+  CImagePainter painter(*this, pDC, pPalette);
+  if (painter.Ready()) painter.Lines(rect, 0, m_rect.Height());
+}
+
+void CTWImage::PaintChanged(CDC* pDC, CPalette* pPalette, const CRect& rect) {
+  if (m_changedTop == m_changedBottom) return;
+  const int height = m_rect.Height();
+  const bool natural = rect.Width() == m_rect.Width() && rect.Height() == height;
+  CImagePainter painter(*this, pDC, pPalette);
+  if (!painter.Ready()) return;
+  if (!natural) {
+    // A scaled destination maps a band of lines to a band of its own only by rounding.
+    painter.Lines(rect, 0, height);
+  } else if (!m_bStreamPainted) {
+    PaintFirst(painter, rect, m_rect, m_writtenTop, m_writtenBottom);
   } else {
-    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
-                    SRCPAINT);
-    memDC.SelectObject(m_pMaskBitmap);
-    pDC->StretchBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memDC, 0, 0, width, height,
-                    SRCAND);
+    painter.Lines(Band(rect, m_changedTop, m_changedBottom), m_changedTop,
+                  m_changedBottom - m_changedTop);
   }
-  memDC.SelectObject(pOld);
+  m_bStreamPainted = true;
+  m_changedTop = m_changedBottom = 0;
 }

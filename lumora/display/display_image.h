@@ -29,6 +29,12 @@ class LUMORA_API CTWImage {
   CTWImageDecoder* Detach();
   void UpdateBitmaps(CDC* pDC);
   void Paint(CDC* pDC, CPalette* pPalette, const CRect& rect);
+  // Paints what changed since the previous call (at first the whole image, whose pre-fill the
+  // destination has not seen yet) as Paint would paint it into `rect`, and starts a new band. The
+  // stream calls it after every batch, so a decode paints each line a bounded number of times
+  // instead of the whole image per batch. Painting is idempotent per pixel (a copy, or OR then
+  // AND with the same bits), so the destination ends as the whole repaint would leave it.
+  void PaintChanged(CDC* pDC, CPalette* pPalette, const CRect& rect);
   void SetDitherMethod(DitherMethod method);
 
   // The process-wide colour lookup table of palette displays, rebuilt from a device's system
@@ -61,6 +67,14 @@ class LUMORA_API CTWImage {
   BYTE* m_srcRow = nullptr;
   int m_srcStride = 0;
   int m_destLine = 0;
+  // The band of bitmap lines changed since the last PaintChanged, top inclusive, bottom exclusive;
+  // empty when top equals bottom.
+  int m_changedTop = 0;
+  int m_changedBottom = 0;
+  // The band of lines any UpdateBitmaps wrote; the rest still hold the pre-fill.
+  int m_writtenTop = 0;
+  int m_writtenBottom = 0;
+  bool m_bStreamPainted = false;  // PaintChanged has painted the whole image once
 
  private:
   CTWImage(const CTWImage&) = delete;
@@ -71,6 +85,7 @@ class LUMORA_API CTWImage {
   twdisplay::CImageRows CurrentRows() const;
   void FreeRowState();
   void FreeRowBuffers();
+  void NoteChangedLines(int first, int end);
 
   void ConvertRGBTo32();
   void ConvertIndexTo32();

@@ -45,7 +45,10 @@ void CTWStreamCallback::OnProgress(CTWImageDecoder* pDecoder, int done) {
     CSelectedPalette palette(dc, stream->m_pDisplayPalette);
     if (stream->m_pImage) {
       stream->m_pImage->UpdateBitmaps(dc);
-      if (stream->m_bPaint) stream->m_pImage->Paint(dc, stream->m_pDisplayPalette, m_imageRect);
+      // Only the lines the batch changed: a whole repaint per batch costs the square of the height.
+      if (stream->m_bPaint) {
+        stream->m_pImage->PaintChanged(dc, stream->m_pDisplayPalette, m_imageRect);
+      }
     }
   }
   stream->m_pWnd->ReleaseDC(dc);

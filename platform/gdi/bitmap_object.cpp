@@ -1,6 +1,8 @@
 // Device bitmaps: CreateBitmap and its kin, GetBitmapBits and SetBitmapBits.
 #include "platform/gdi/bitmap_object.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +13,35 @@
 HBITMAP StockMonoBitmap() {
   // Lives for the whole process; registered on first use.
   static BYTE s_bits[2] = {0xFF, 0xFF};
-  static HBITMAP__ s_stock{{OBJ_BITMAP, true}, PixelFormat::Mono1, 1, 1, 2, 2, 2, s_bits};
+  static HBITMAP__ s_stock{{OBJ_BITMAP, true}, PixelFormat::Mono1, 1, 1, 2, 2, 2, s_bits, false};
   return static_cast<HBITMAP>(RegisterStockObject(&s_stock));
+}
+
+namespace {
+
+// Bitmaps from this size on (a few megapixels) get pages of their own, asked to be huge pages: the
+// memory arrives zeroed either way, but a picture of 50 MB then costs a few dozen page faults
+// instead of twelve thousand.
+constexpr size_t kOwnPagesBytes = size_t(8) << 20;
+
+BYTE* NewZeroedBits(size_t size, bool& mapped) {
+  mapped = size >= kOwnPagesBytes;
+  if (!mapped) return static_cast<BYTE*>(std::calloc(size, 1));
+  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return nullptr;
+  madvise(pages, size, MADV_HUGEPAGE);  // a hint; without it the pages are ordinary ones
+  return static_cast<BYTE*>(pages);
+}
+
+}  // namespace
+
+void FreeBitmapBits(HBITMAP bitmap) {
+  if (bitmap->mapped) {
+    munmap(bitmap->bits, bitmap->size);
+  } else {
+    std::free(bitmap->bits);
+  }
+  bitmap->bits = nullptr;
 }
 
 HBITMAP NewBitmap(PixelFormat format, long long width, long long height) {
@@ -30,8 +59,8 @@ HBITMAP NewBitmap(PixelFormat format, long long width, long long height) {
   bitmap->planeBytes = planeBytes;
   bitmap->rowBytes = rowBytes;
   bitmap->size = size;
-  // Zeroed pages straight from the allocator: a large bitmap costs nothing until it is drawn on.
-  bitmap->bits = static_cast<BYTE*>(std::calloc(size, 1));
+  // Zeroed pages straight from the system: a large bitmap costs nothing until it is drawn on.
+  bitmap->bits = NewZeroedBits(size, bitmap->mapped);
   if (!bitmap->bits) {
     delete bitmap;
     return nullptr;

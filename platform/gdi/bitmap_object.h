@@ -14,9 +14,11 @@ struct HBITMAP__ : GdiObject {
   size_t rowBytes;    // one row of all planes
   size_t size;        // rowBytes * height
   BYTE* bits;         // null only for an empty stock bitmap
+  bool mapped;        // bits are pages of their own (FreeBitmapBits gives them back)
   BYTE* Row(int y) const { return bits + size_t(y) * rowBytes; }
 };
 
 // A new bitmap in `format`, zeroed; null when too large or out of memory.
 HBITMAP NewBitmap(PixelFormat format, long long width, long long height);
 HBITMAP StockMonoBitmap();
+void FreeBitmapBits(HBITMAP bitmap);

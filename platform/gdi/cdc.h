@@ -9,6 +9,7 @@
 #include "platform/gdi/wrapper_map.h"
 
 class CWnd;
+struct DOCINFO;
 
 class CDC {
  public:
@@ -29,6 +30,15 @@ class CDC {
   BOOL CreateCompatibleDC(CDC* pDC);  // null: compatible with the screen
   BOOL DeleteDC();
   int GetDeviceCaps(int nIndex) const;
+
+  // Printer contexts (printer_dc.h).
+  BOOL CreateDC(LPCSTR lpszDriverName, LPCSTR lpszDeviceName, LPCSTR lpszOutput,
+                const void* lpInitData);
+  int StartDoc(DOCINFO* lpDocInfo);
+  int StartPage();
+  int EndPage();
+  int EndDoc();
+  int AbortDoc();
 
   CBitmap* SelectObject(CBitmap* pBitmap);
   CBrush* SelectObject(CBrush* pBrush);

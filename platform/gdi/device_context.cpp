@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/gdi/cdc.h"
+#include "platform/gdi/printer_dc.h"
 #include "platform/kernel/handle_registry.h"
 
 namespace {
@@ -81,6 +82,7 @@ BOOL DeleteDC(HDC hdc) {
   if (!dc) return FALSE;
   CHandleRegistry::Shared().Unregister(dc, HandleKind::kDC);
   AfxDCHandleDeleted(dc);
+  if (IsPrinterDC(dc)) ReleasePrinterDC(dc);
   ReleaseSelection(dc->bitmap);
   ReleaseSelection(dc->brush);
   ReleaseSelection(dc->palette);
@@ -134,6 +136,7 @@ UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, LPPALETTEENTRY ent
 
 int GetDeviceCaps(HDC hdc, int index) {
   if (!AsDC(hdc)) return 0;
+  if (IsPrinterDC(hdc)) return PrinterDeviceCaps(hdc, index);
   PixelFormat format = ScreenPixelFormat();
   PixelFormatInfo info = FormatInfo(format);
   UINT paletteSize = 0;

@@ -5,7 +5,9 @@
 #include "platform/gdi/brush_object.h"
 #include "platform/gdi/palette_object.h"
 
-enum class DCKind : BYTE { Memory, Surface };
+enum class DCKind : BYTE { Memory, Surface, Printer };
+
+struct CPrinterState;
 
 struct HDC__ {
   DCKind kind;
@@ -18,7 +20,8 @@ struct HDC__ {
   bool clipSet = false;  // when false the clip box is the whole bitmap
   RECT clip{0, 0, 0, 0};
   bool forceBackground = false;
-  const void* owner = nullptr;  // the window (or the screen) a GetDC context belongs to
+  const void* owner = nullptr;       // the window (or the screen) a GetDC context belongs to
+  CPrinterState* printer = nullptr;  // a printer context's page and document (printer_dc.h)
 };
 
 // The clip box of a context in its bitmap's coordinates (within the bitmap).

@@ -29,7 +29,7 @@ void FreeObject(GdiObject* object) {
   if (object->stock) return;
   if (object->type == OBJ_BITMAP) {
     HBITMAP bitmap = static_cast<HBITMAP>(object);
-    std::free(bitmap->bits);
+    FreeBitmapBits(bitmap);
     delete bitmap;
   } else if (object->type == OBJ_PAL) {
     HPALETTE palette = static_cast<HPALETTE>(object);

@@ -6,7 +6,11 @@
 #include "platform/gdi/system_palette.h"
 
 CNearestCache::CNearestCache(const PALETTEENTRY* entries, UINT count)
-    : m_pEntries(entries), m_nCount(count) {
+    : m_pEntries(entries), m_nCount(count) {}
+
+// The tables come with the first lookup: a context that only shows colours never needs them.
+bool CNearestCache::MakeTables() {
+  m_bTablesTried = true;
   m_pKeys = new (std::nothrow) DWORD[size_t(1) << kBits];
   m_pValues = new (std::nothrow) BYTE[size_t(1) << kBits];
   if (!m_pKeys || !m_pValues) {
@@ -14,10 +18,11 @@ CNearestCache::CNearestCache(const PALETTEENTRY* entries, UINT count)
     delete[] m_pValues;
     m_pKeys = nullptr;
     m_pValues = nullptr;
-    return;
+    return false;
   }
   // No colour has a bit above 23, so this key never matches.
   for (size_t i = 0; i < (size_t(1) << kBits); ++i) m_pKeys[i] = 0xFFFFFFFFu;
+  return true;
 }
 
 CNearestCache::~CNearestCache() {
@@ -103,12 +108,17 @@ CNearestCache* SystemNearestCache(PixelFormat format) {
   UINT count;
   const PALETTEENTRY* entries = FormatPalette(format, &count);
   if (!entries) return nullptr;
-  // One cache per thread and palette: the caches are written while they are read.
-  thread_local CNearestCache mono(entries, 2);
-  thread_local CNearestCache sixteen(g_systemPalette16, 16);
+  // One cache per thread and palette: the caches are written while they are read. Each is made
+  // only when its palette is first asked for, as each holds a third of a megabyte.
+  if (count == 2) {
+    thread_local CNearestCache mono(entries, 2);
+    return &mono;
+  }
+  if (count == 16) {
+    thread_local CNearestCache sixteen(g_systemPalette16, 16);
+    return &sixteen;
+  }
   thread_local CNearestCache full(g_systemPalette256, 256);
-  if (count == 2) return &mono;
-  if (count == 16) return &sixteen;
   return &full;
 }
 

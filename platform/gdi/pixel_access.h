@@ -120,7 +120,7 @@ class CNearestCache {
   CNearestCache& operator=(const CNearestCache&) = delete;
   DWORD Lookup(DWORD bgrx) {
     bgrx &= 0xFFFFFF;
-    if (m_pKeys) {
+    if (m_pKeys || (!m_bTablesTried && MakeTables())) {
       DWORD slot = (bgrx * 2654435761u) >> (32 - kBits);
       if (m_pKeys[slot] == bgrx) return m_pValues[slot];
       DWORD v = Search(bgrx);
@@ -134,10 +134,12 @@ class CNearestCache {
  private:
   static constexpr int kBits = 16;
   DWORD Search(DWORD bgrx) const;
+  bool MakeTables();
   const PALETTEENTRY* m_pEntries;
   UINT m_nCount;
   DWORD* m_pKeys = nullptr;
   BYTE* m_pValues = nullptr;
+  bool m_bTablesTried = false;
 };
 
 // The colour side of a format in one operation: what each palette index (or monochrome bit)

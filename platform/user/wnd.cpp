@@ -188,6 +188,12 @@ CWnd::~CWnd() {
 }
 
 BOOL CWnd::CreateOffscreen(int nWidth, int nHeight, CWnd* pParentWnd) {
+  if (!CreateOffscreenUncleared(nWidth, nHeight, pParentWnd)) return FALSE;
+  FillWhite(m_hWnd->surface);
+  return TRUE;
+}
+
+BOOL CWnd::CreateOffscreenUncleared(int nWidth, int nHeight, CWnd* pParentWnd) {
   if (m_hWnd || nWidth < 1 || nHeight < 1) return FALSE;
   HBITMAP surface = NewBitmap(ScreenPixelFormat(), nWidth, nHeight);
   if (!surface) return FALSE;
@@ -206,7 +212,6 @@ BOOL CWnd::CreateOffscreen(int nWidth, int nHeight, CWnd* pParentWnd) {
     delete w;
     return FALSE;
   }
-  FillWhite(surface);
   m_hWnd = w;
   return TRUE;
 }

@@ -22,6 +22,10 @@ class CWnd {
   // white. FALSE when the window exists already, the size is not positive or the surface cannot
   // be allocated (the window then does not exist).
   BOOL CreateOffscreen(int nWidth, int nHeight, CWnd* pParentWnd = nullptr);
+  // The same with the surface as the system gives it, all bits zero (black on direct-colour
+  // screens, index 0, black, on palette screens), for a caller that paints all of it anyway: a
+  // large surface then costs no pass of its own.
+  BOOL CreateOffscreenUncleared(int nWidth, int nHeight, CWnd* pParentWnd = nullptr);
   virtual BOOL DestroyWindow();
 
   HWND GetSafeHwnd() const { return m_hWnd; }

@@ -7,8 +7,8 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
+#include "tools/lumora/block_reader.h"
 #include "tools/lumora/image_type.h"
-#include "tools/lumora/input_file.h"
 #include "tools/lumora/option_parser.h"
 #include "tools/lumora/picture_writer.h"
 #include "tools/lumora/progress_bar.h"
@@ -19,6 +19,9 @@
 namespace {
 
 constexpr long kDefaultBlock = 2048;
+// The data's first bytes, read before the first block to recognise the type; an XBM file's
+// leading comments may take some of them.
+constexpr size_t kHeadBytes = 4096;
 const char kName[] = "decode";
 
 bool ParseColour(const std::string& text, COLORREF& colour) {
@@ -39,6 +42,8 @@ struct CDecodeRequest {
   COLORREF background = RGB(255, 255, 255);
   std::string output;
   std::string bitmapOutput;
+  int pngLevel = kDefaultPngLevel;
+  long maxPixels = kDefaultMaxPixels;
 };
 
 bool ParseOutputs(const COptionParser& options, CDecodeRequest& request, std::string& error) {
@@ -58,7 +63,8 @@ bool ParseOutputs(const COptionParser& options, CDecodeRequest& request, std::st
 }
 
 bool ParseRequest(int argc, char** argv, CDecodeRequest& request, std::string& error) {
-  COptionParser options({"--display", "--block", "--type", "--background", "-o", "--bitmap"},
+  COptionParser options({"--display", "--block", "--type", "--background", "-o", "--bitmap",
+                         "--png-level", "--max-pixels"},
                         {"--no-paint"});
   if (!options.Parse(argc, argv, error) || !options.TakeOneFile(request.path, error)) {
     return false;
@@ -75,47 +81,90 @@ bool ParseRequest(int argc, char** argv, CDecodeRequest& request, std::string& e
     error = "--background wants RRGGBB in hexadecimal";
     return false;
   }
+  long level = 0;
+  if (options.Has("--png-level")) {
+    std::string text = options.Value("--png-level");
+    if (text != "0" && !ParsePositive(text, 9, level)) {
+      error = "--png-level wants zlib's level, 0 to 9";
+      return false;
+    }
+    request.pngLevel = int(level);
+  }
+  if (!TakeMaxPixelsOption(options, request.maxPixels, error)) return false;
   return ParseOutputs(options, request, error);
 }
 
 // Writes what was asked for; a failure answers false with the file it concerns and the reason.
 bool WriteOutputs(CStreamDecode& decode, const CDecodeRequest& request, std::string& file,
                   std::string& error) {
-  if (!request.output.empty() && !WriteWindowPicture(decode.Window(), request.output, error)) {
+  if (!request.output.empty() &&
+      !WriteWindowPicture(decode.Window(), request.output, error, request.pngLevel)) {
     file = request.output;
     return false;
   }
   if (!request.bitmapOutput.empty() &&
-      !WriteBitmapPicture(*decode.Stream().GetBitmap(), request.bitmapOutput, error)) {
+      !WriteBitmapPicture(*decode.Stream().GetBitmap(), request.bitmapOutput, error,
+                          request.pngLevel)) {
     file = request.bitmapOutput;
     return false;
   }
   return true;
 }
 
+// Feeds the data in blocks of `block` bytes as they are read, starting with the `have` bytes of
+// the head already in `buffer` (a whole number of blocks); false with the reason when reading
+// fails.
+bool FeedFile(CStreamDecode& decode, CBlockReader& input, std::vector<BYTE>& buffer, size_t have,
+              size_t block, CProgressBar& progress, std::string& error) {
+  size_t fed = 0, at = 0, asked = buffer.size();
+  bool more = true;
+  while (more && at < have) {
+    size_t piece = std::min(block, have - at);
+    more = decode.Feed(buffer.data() + at, piece);
+    at += piece;
+    fed += piece;
+    progress.Update(fed);
+    if (at == have && have == asked) {
+      asked = block;
+      have = input.Read(buffer.data(), asked);
+      at = 0;
+    }
+  }
+  return !input.Failed(error);
+}
+
+// The bytes of one Decompress call: as asked, but never more than the file holds (or, from a pipe,
+// than a reasonable buffer), so that a large --block costs no memory beyond the data.
+size_t BlockBytes(long block, const CBlockReader& input) {
+  const size_t kMaxPipeBlock = size_t(16) << 20;
+  size_t limit = input.Size() > 0 ? input.Size() : kMaxPipeBlock;
+  return std::max<size_t>(1, std::min(size_t(block), limit));
+}
+
 int RunDecode(int argc, char** argv) {
   CDecodeRequest request;
   std::string error;
   if (!ParseRequest(argc, argv, request, error)) return ToolUsageFailure(kName, error);
-  std::vector<BYTE> data;
-  if (!ReadInputFile(request.path, data, error)) return ToolFailure(kName, request.path, error, 2);
-  error = ImageSignatureMismatch(request.type, data.data(), data.size(), request.path.c_str());
+  CBlockReader input;
+  if (!input.Open(request.path, error)) return ToolFailure(kName, request.path, error, 2);
+  const size_t block = BlockBytes(request.block, input);
+  std::vector<BYTE> buffer((kHeadBytes + block - 1) / block * block);
+  size_t have = input.Read(buffer.data(), buffer.size());
+  if (input.Failed(error)) return ToolFailure(kName, request.path, error, 2);
+  error = ImageSignatureMismatch(request.type, buffer.data(), have, request.path.c_str());
   if (!error.empty()) return ToolFailure(kName, request.path, error, 1);
   SetScreenFormat(request.display.c_str());
 
   CStreamDecode decode(request.background);
-  int status = decode.Begin(1, 1, request.bPaint ? 1 : 0, request.type, data, request.path, error);
+  decode.SetPixelLimit(request.maxPixels);
+  int status =
+      decode.Begin(request.bPaint ? 1 : 0, request.type, buffer.data(), have, request.path, error);
   if (status != 0) return ToolFailure(kName, request.path, error, status);
-  CProgressBar progress("decoding " + request.path, data.size());
-  for (size_t offset = 0; offset < data.size();) {
-    size_t block = std::min<size_t>(request.block, data.size() - offset);
-    bool more = decode.Feed(data.data() + offset, block);
-    offset += block;
-    progress.Update(offset);
-    if (!more) break;
-  }
+  CProgressBar progress("decoding " + request.path, input.Size());
+  bool read = FeedFile(decode, input, buffer, have, block, progress, error);
   progress.Finish();
   decode.End();
+  if (!read) return ToolFailure(kName, request.path, error, 2);
 
   // Without the image's picture (no header, or one too large to hold) nothing is written.
   std::string file;
@@ -148,6 +197,9 @@ const CToolCommand g_decodeCommand = {
     "  -o OUT                      write the window's picture: .png, .ppm or .bmp by the\n"
     "                              extension; - writes PNG to standard output\n"
     "  --bitmap OUT                write the stream's bitmap the same way\n"
+    "  --png-level N               zlib's level for PNG output, 0 to 9 (default 1, fast)\n"
+    "  --max-pixels N              refuse images of more pixels (default 67108864, that is\n"
+    "                              8192 x 8192; 0: no limit)\n"
     "  -h, --help                  show this help\n"
     "Exit status: 0 complete, 3 the data ended early (the partial picture is still written),\n"
     "1 corrupt or unsupported data, 2 usage or file errors.\n",

@@ -36,7 +36,7 @@ _lumora() {
     elif [[ $value == MIME-or-number ]]; then
       mapfile -t COMPREPLY < <(compgen -W "image/jpeg image/gif image/bmp image/xbm image/x-xbitmap image/tiff" -- "$cur")
       return
-    elif [[ -n $value && $value != OUT ]]; then
+    elif [[ -n $value && $value != OUT* && $value != FILE* ]]; then
       return
     fi
   fi

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "tools/lumora/convert_command.h"
 #include "tools/lumora/decode_command.h"
+#include "tools/lumora/info_command.h"
 #include "tools/lumora/option_parser.h"
+#include "tools/lumora/print_command.h"
 #include "tools/lumora/trace_command.h"
 #include "tools/lumora/view_command.h"
 
@@ -15,9 +18,8 @@
 namespace {
 
 const CToolCommand* const kCommands[] = {
-    &g_decodeCommand,
-    &g_traceCommand,
-    &g_viewCommand,
+    &g_decodeCommand, &g_traceCommand,   &g_viewCommand,
+    &g_infoCommand,   &g_convertCommand, &g_printCommand,
 };
 
 const CToolCommand* FindCommand(const char* name) {

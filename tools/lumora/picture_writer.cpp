@@ -4,9 +4,12 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -39,7 +42,45 @@ void WritePngData(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushPng(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
 
-bool WritePng(const CRgbPicture& picture, FILE* file, std::string& error) {
+// Hands out the picture's lines a strip at a time, from the top or from the bottom, in one buffer
+// of about 32 KB.
+class CStripReader {
+ public:
+  explicit CStripReader(CPictureRows& rows)
+      : m_rows(rows),
+        m_rowBytes(BgrRowBytes(rows.Width())),
+        m_stripLines(int(std::clamp<size_t>(kStripBytes / m_rowBytes, 1, size_t(rows.Height())))),
+        m_strip(new (std::nothrow) BYTE[m_rowBytes * size_t(m_stripLines)]) {}
+
+  bool Ready() const { return m_strip != nullptr; }
+  size_t RowBytes() const { return m_rowBytes; }
+  // Line y of the picture, reading the strip that holds it when it is not the current one; the
+  // strips start at the top, or end at the bottom line when the lines are taken bottom up.
+  const BYTE* Line(int y, bool bBottomUp) {
+    if (y < m_top || y >= m_top + m_count) {
+      const int height = m_rows.Height();
+      m_top = bBottomUp ? std::max(0, y - m_stripLines + 1) : y;
+      m_count = std::min(m_stripLines, height - m_top);
+      if (!m_rows.Read(m_top, m_count, m_strip.get())) {
+        m_count = 0;
+        return nullptr;
+      }
+    }
+    return m_strip.get() + size_t(y - m_top) * m_rowBytes;
+  }
+
+ private:
+  static constexpr size_t kStripBytes = 1 << 15;
+  CPictureRows& m_rows;
+  size_t m_rowBytes;
+  int m_stripLines;
+  std::unique_ptr<BYTE[]> m_strip;
+  int m_top = 0;
+  int m_count = 0;
+};
+
+bool WritePng(CStripReader& strips, int width, int height, int level, FILE* file,
+              std::string& error) {
   CPngMessages messages{&error, {}};
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, OnPngError, OnPngWarning);
@@ -57,37 +98,60 @@ bool WritePng(const CRgbPicture& picture, FILE* file, std::string& error) {
   png_set_write_fn(png, file, WritePngData, FlushPng);
   // libpng's default limit of a million lines is its own caution; PNG itself allows 2^31 - 1.
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_compression_level(png, level);
+  if (level <= 1) {
+    // Fast: one cheap filter, which on photographs compresses about as well as libpng's choice
+    // among all five, and a smaller window and hash table for zlib's fastest matching, which finds
+    // few distant matches anyway.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_mem_level(png, 7);
+    png_set_compression_window_bits(png, 13);
+  }
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(picture.Pixel(0, y)));
+  png_set_bgr(png);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* line = strips.Line(y, false);
+    if (!line) png_error(png, "cannot read the picture");
+    png_write_row(png, const_cast<png_bytep>(line));
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-bool WritePpm(const CRgbPicture& picture, FILE* file) {
-  std::fprintf(file, "P6\n%d %d\n255\n", picture.width, picture.height);
-  return std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
+bool WritePpm(CStripReader& strips, int width, int height, FILE* file) {
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  std::vector<BYTE> rgb(size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* line = strips.Line(y, false);
+    if (!line) return false;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      rgb[i] = line[i + 2];
+      rgb[i + 1] = line[i + 1];
+      rgb[i + 2] = line[i];
+    }
+    if (std::fwrite(rgb.data(), 1, rgb.size(), file) != rgb.size()) return false;
+  }
+  return true;
 }
 
 void PutLittle(FILE* file, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(value >> (8 * i)) & 0xFF, file);
 }
 
-// A bottom-up 24-bit BMP with the 40-byte information header.
-bool WriteBmp(const CRgbPicture& picture, FILE* file) {
-  uint32_t rowBytes = (static_cast<uint32_t>(picture.width) * 3 + 3) & ~3u;
-  uint32_t pixelBytes = rowBytes * picture.height;
+// A bottom-up 24-bit BMP with the 40-byte information header; its rows are the strips' own.
+bool WriteBmp(CStripReader& strips, int width, int height, FILE* file) {
+  uint32_t rowBytes = uint32_t(strips.RowBytes());
+  uint32_t pixelBytes = rowBytes * height;
   std::fputs("BM", file);
   PutLittle(file, 14 + 40 + pixelBytes, 4);
   PutLittle(file, 0, 4);
   PutLittle(file, 14 + 40, 4);
   PutLittle(file, 40, 4);
-  PutLittle(file, picture.width, 4);
-  PutLittle(file, picture.height, 4);
+  PutLittle(file, width, 4);
+  PutLittle(file, height, 4);
   PutLittle(file, 1, 2);
   PutLittle(file, 24, 2);
   PutLittle(file, 0, 4);
@@ -96,18 +160,37 @@ bool WriteBmp(const CRgbPicture& picture, FILE* file) {
   PutLittle(file, 2835, 4);
   PutLittle(file, 0, 4);
   PutLittle(file, 0, 4);
-  std::vector<BYTE> row(rowBytes, 0);
-  for (int y = picture.height - 1; y >= 0; --y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const BYTE* rgb = picture.Pixel(x, y);
-      row[x * 3] = rgb[2];
-      row[x * 3 + 1] = rgb[1];
-      row[x * 3 + 2] = rgb[0];
-    }
-    if (std::fwrite(row.data(), 1, rowBytes, file) != rowBytes) return false;
+  for (int y = height - 1; y >= 0; --y) {
+    const BYTE* line = strips.Line(y, true);
+    if (!line || std::fwrite(line, 1, rowBytes, file) != rowBytes) return false;
   }
   return true;
 }
+
+// A picture in memory as rows.
+class CRgbPictureRows final : public CPictureRows {
+ public:
+  explicit CRgbPictureRows(const CRgbPicture& picture) : m_picture(picture) {}
+  int Width() const override { return m_picture.width; }
+  int Height() const override { return m_picture.height; }
+  bool Read(int top, int count, BYTE* pBgr) override {
+    const size_t rowBytes = BgrRowBytes(m_picture.width);
+    for (int k = 0; k < count; ++k) {
+      BYTE* out = pBgr + size_t(k) * rowBytes;
+      std::memset(out, 0, rowBytes);
+      for (int x = 0; x < m_picture.width; ++x) {
+        const BYTE* rgb = m_picture.Pixel(x, top + k);
+        out[3 * x] = rgb[2];
+        out[3 * x + 1] = rgb[1];
+        out[3 * x + 2] = rgb[0];
+      }
+    }
+    return true;
+  }
+
+ private:
+  const CRgbPicture& m_picture;
+};
 
 }  // namespace
 
@@ -124,16 +207,24 @@ PictureFormat PictureFormatOf(const std::string& path) {
 
 namespace {
 
-bool WriteFormat(const CRgbPicture& picture, PictureFormat format, FILE* file, std::string& error) {
-  bool written = format == PictureFormat::Png   ? WritePng(picture, file, error)
-                 : format == PictureFormat::Ppm ? WritePpm(picture, file)
-                                                : WriteBmp(picture, file);
+bool WriteFormat(CPictureRows& rows, PictureFormat format, int pngLevel, FILE* file,
+                 std::string& error) {
+  CStripReader strips(rows);
+  if (!strips.Ready()) {
+    error = "out of memory";
+    return false;
+  }
+  const int width = rows.Width(), height = rows.Height();
+  bool written = format == PictureFormat::Png
+                     ? WritePng(strips, width, height, pngLevel, file, error)
+                 : format == PictureFormat::Ppm ? WritePpm(strips, width, height, file)
+                                                : WriteBmp(strips, width, height, file);
   if (!written && error.empty()) error = std::strerror(errno);
   return written;
 }
 
-bool WriteStandardOutput(const CRgbPicture& picture, std::string& error) {
-  bool written = WriteFormat(picture, PictureFormat::Png, stdout, error);
+bool WriteStandardOutput(CPictureRows& rows, int pngLevel, std::string& error) {
+  bool written = WriteFormat(rows, PictureFormat::Png, pngLevel, stdout, error);
   if (written && std::fflush(stdout) != 0) {
     error = std::strerror(errno);
     written = false;
@@ -143,24 +234,26 @@ bool WriteStandardOutput(const CRgbPicture& picture, std::string& error) {
 
 }  // namespace
 
-bool WritePicture(const CRgbPicture& picture, const std::string& path, std::string& error) {
+size_t BgrRowBytes(int width) { return (size_t(std::max(width, 0)) * 3 + 3) & ~size_t(3); }
+
+bool WritePicture(CPictureRows& rows, const std::string& path, int pngLevel, std::string& error) {
   PictureFormat format = PictureFormatOf(path);
   if (format == PictureFormat::Unknown) {
     error = "the output's extension names no known format (use .png, .ppm or .bmp)";
     return false;
   }
-  if (picture.width <= 0 || picture.height <= 0) {
+  if (rows.Width() <= 0 || rows.Height() <= 0) {
     error = "there is no picture to write";
     return false;
   }
-  if (path == "-") return WriteStandardOutput(picture, error);
+  if (path == "-") return WriteStandardOutput(rows, pngLevel, error);
   std::string temporary = path + ".partial";
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) {
     error = std::strerror(errno);
     return false;
   }
-  bool written = WriteFormat(picture, format, file, error);
+  bool written = WriteFormat(rows, format, pngLevel, file, error);
   bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     if (error.empty()) error = std::strerror(errno);
@@ -173,4 +266,9 @@ bool WritePicture(const CRgbPicture& picture, const std::string& path, std::stri
     return false;
   }
   return true;
+}
+
+bool WritePicture(const CRgbPicture& picture, const std::string& path, std::string& error) {
+  CRgbPictureRows rows(picture);
+  return WritePicture(rows, path, kDefaultPngLevel, error);
 }

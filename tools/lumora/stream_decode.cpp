@@ -1,29 +1,32 @@
 #include "tools/lumora/stream_decode.h"
 
+#include <algorithm>
+
 #include "lumora/framework/stream_callback.h"
 #include "platform/gdi/screen.h"
 #include "tools/lumora/image_type.h"
 
 namespace {
 
+// The window takes its size from the decode, not from the stream's message, so none is asked for.
 int BeginStreamByType(CTWImageStream& stream, CStreamWindow& window, int bPaint,
-                      const std::string& typeText, const std::vector<BYTE>& data,
+                      const std::string& typeText, const BYTE* head, size_t headLength,
                       const std::string& path, std::string& typeName) {
   if (typeText.empty()) {
-    int type = SniffImageType(data.data(), data.size(), path.c_str());
+    int type = SniffImageType(head, headLength, path.c_str());
     typeName = ImageTypeName(type);
-    return stream.BeginDecompress(type, &window, kStreamImageCreated, bPaint);
+    return stream.BeginDecompress(type, &window, 0, bPaint);
   }
   long number = 0;
   if (ParsePositive(typeText, 1000, number)) {
     typeName = ImageTypeName(static_cast<int>(number));
-    return stream.BeginDecompress(static_cast<int>(number), &window, kStreamImageCreated, bPaint);
+    return stream.BeginDecompress(static_cast<int>(number), &window, 0, bPaint);
   }
   // The stream knows its types by their own names only.
   int alias = ImageTypeAlias(typeText.c_str());
   typeName = alias ? ImageTypeName(alias) : typeText;
   CString mimeType(typeName.c_str());
-  return stream.BeginDecompress(&mimeType, &window, kStreamImageCreated, bPaint);
+  return stream.BeginDecompress(&mimeType, &window, 0, bPaint);
 }
 
 const char* StreamBeginFailure(int result) {
@@ -48,23 +51,45 @@ bool TakeDisplayOption(const COptionParser& options, std::string& display, std::
   return false;
 }
 
-CStreamDecode::CStreamDecode(COLORREF background)
-    : m_window(m_stream, background), m_watch(&g_streamCallback) {}
-
-int CStreamDecode::Begin(int width, int height, int bPaint, const std::string& typeText,
-                         const std::vector<BYTE>& data, const std::string& path,
-                         std::string& reason) {
-  if (!m_window.CreateOffscreen(width, height)) {
-    reason = "cannot create the window";
-    return 1;
+bool TakeMaxPixelsOption(const COptionParser& options, long& maxPixels, std::string& error) {
+  maxPixels = kDefaultMaxPixels;
+  if (!options.Has("--max-pixels")) return true;
+  std::string text = options.Value("--max-pixels");
+  if (text == "0") {
+    maxPixels = 0;
+    return true;
   }
-  m_window.Clear();
-  m_result = BeginStreamByType(m_stream, m_window, bPaint, typeText, data, path, m_typeName);
+  if (ParsePositive(text, 1L << 62, maxPixels)) return true;
+  error = "--max-pixels wants a whole number of pixels (0: no limit)";
+  return false;
+}
+
+CStreamDecode::CStreamDecode(COLORREF background) : m_window(m_stream, background), m_watch(this) {}
+
+void CStreamDecode::OnHeader(CTWImageDecoder* pDecoder) {
+  const long long pixels =
+      static_cast<long long>(std::max(pDecoder->m_width, 0)) * std::max(pDecoder->m_height, 0);
+  if (m_maxPixels > 0 && pixels > m_maxPixels) {
+    m_bOverLimit = true;  // the stream never hears of it, so it makes nothing of that size
+    return;
+  }
+  m_window.TakeImageSize(pDecoder->m_width, pDecoder->m_height, pDecoder->m_transparentIndex != -1);
+  g_streamCallback.OnHeader(pDecoder);
+}
+
+void CStreamDecode::OnProgress(CTWImageDecoder* pDecoder, int done) {
+  if (!m_bOverLimit) g_streamCallback.OnProgress(pDecoder, done);
+}
+
+int CStreamDecode::Begin(int bPaint, const std::string& typeText, const BYTE* head,
+                         size_t headLength, const std::string& path, std::string& reason) {
+  m_result =
+      BeginStreamByType(m_stream, m_window, bPaint, typeText, head, headLength, path, m_typeName);
   if (m_result != TW_STREAM_MORE) {
     reason = StreamBeginFailure(m_result);
     return 1;
   }
-  // The stream's own callback still gets every report, through the watch.
+  // The stream's own callback still gets every report, through the watch and the decode.
   m_stream.m_pDecoder->SetCallback(&m_watch);
   return 0;
 }
@@ -105,6 +130,9 @@ int CStreamDecode::Verdict(std::string& reason) {
   bool ended = m_watch.SawDone() || m_result == TW_STREAM_COMPLETE;
   if (m_watch.SawHeader() && !m_bFailed && (Width() <= 0 || Height() <= 0)) {
     reason = "the image has no size: " + size;
+  } else if (m_bOverLimit) {
+    reason = "image of " + size + " pixels is over the limit of " + std::to_string(m_maxPixels) +
+             " (--max-pixels)";
   } else if (ImageMissing()) {
     reason = "image too large for memory: " + size;
   } else if (m_bFailed) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "lumora/framework/image_stream.h"
 #include "tools/lumora/decode_watch.h"
@@ -13,16 +12,29 @@
 // The screen --display names (default 32); false with a one-line reason for an unknown one.
 bool TakeDisplayOption(const COptionParser& options, std::string& display, std::string& error);
 
-class CStreamDecode {
+// Images of more pixels than this are refused at their header unless --max-pixels says otherwise:
+// 8192 x 8192, so that a few bytes of header cannot make the tool take gigabytes.
+constexpr long kDefaultMaxPixels = 8192L * 8192L;
+
+// --max-pixels N (0: no limit; default kDefaultMaxPixels); false with a one-line reason.
+bool TakeMaxPixelsOption(const COptionParser& options, long& maxPixels, std::string& error);
+
+// The decode sits between the decoder and the stream's callback, so that an image over the pixel
+// limit is refused before anything of its size exists, and the window is made at the image's
+// size once, when the header gives it.
+class CStreamDecode : private TWImageCallback {
  public:
   explicit CStreamDecode(COLORREF background);
 
-  // Creates the window at the given size (until the image gives its own) and begins the stream by
-  // `typeText` (a number through the numeric form, anything else as a MIME type; empty: the type
-  // the data's first bytes or the path's extension show). A failure answers its exit status and
-  // a one-line reason; 0 when the data may be fed.
-  int Begin(int width, int height, int bPaint, const std::string& typeText,
-            const std::vector<BYTE>& data, const std::string& path, std::string& reason);
+  // 0: no limit.
+  void SetPixelLimit(long maxPixels) { m_maxPixels = maxPixels; }
+
+  // Begins the stream by `typeText` (a number through the numeric form, anything else as a MIME
+  // type; empty: the type that `head`, the data's first bytes, or the path's extension show).
+  // A window made before (a placeholder on the desktop) takes the image's size at the header.
+  // A failure answers its exit status and a one-line reason; 0 when the data may be fed.
+  int Begin(int bPaint, const std::string& typeText, const BYTE* head, size_t headLength,
+            const std::string& path, std::string& reason);
   // Feeds one piece; false once the stream wants no more: the image ended, failed, or was too
   // large to hold.
   bool Feed(const BYTE* piece, size_t length);
@@ -44,6 +56,8 @@ class CStreamDecode {
   const char* State();
 
  private:
+  void OnHeader(CTWImageDecoder* pDecoder) override;
+  void OnProgress(CTWImageDecoder* pDecoder, int done) override;
   // A header came but no bitmap or window of its size could be made.
   bool ImageMissing();
 
@@ -51,6 +65,8 @@ class CStreamDecode {
   CStreamWindow m_window;
   CDecodeWatch m_watch;
   std::string m_typeName;
+  long m_maxPixels = kDefaultMaxPixels;
+  bool m_bOverLimit = false;
   int m_result = TW_STREAM_MORE;
   bool m_bFailed = false;
 };

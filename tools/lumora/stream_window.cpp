@@ -2,6 +2,15 @@
 
 #include "platform/gdi/cselected_palette.h"
 
+void CStreamWindow::TakeImageSize(int width, int height, bool bTransparent) {
+  if (width <= 0 || height <= 0) return;
+  if (GetSafeHwnd()) {
+    if (SetClientSize(width, height)) Clear();
+    return;
+  }
+  if (CreateOffscreenUncleared(width, height) && bTransparent) Clear();
+}
+
 void CStreamWindow::Clear() {
   CDC* dc = GetDC();
   if (!dc) return;
@@ -14,7 +23,7 @@ void CStreamWindow::Clear() {
 void CStreamWindow::Repaint() {
   int size[2];
   if (!m_stream.GetImageSize(size) || size[0] <= 0 || size[1] <= 0) return;
-  Clear();
+  if (!m_stream.m_pImage || m_stream.m_pImage->HasTransparency()) Clear();
   CDC* dc = GetDC();
   if (!dc) return;
   {
@@ -22,14 +31,4 @@ void CStreamWindow::Repaint() {
     m_stream.Paint(dc, m_stream.m_pDisplayPalette, CRect(0, 0, size[0], size[1]));
   }
   ReleaseDC(dc);
-}
-
-LRESULT CStreamWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != kStreamImageCreated) return CWnd::WindowProc(message, wParam, lParam);
-  int size[2];
-  if (m_stream.GetImageSize(size) && size[0] > 0 && size[1] > 0) {
-    SetClientSize(size[0], size[1]);
-    Clear();
-  }
-  return 0;
 }

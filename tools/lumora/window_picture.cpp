@@ -58,20 +58,60 @@ bool ReadBitmapPicture(CBitmap& bitmap, CRgbPicture& picture) {
   return true;
 }
 
-bool WriteWindowPicture(const CWnd& window, const std::string& path, std::string& error) {
-  CRgbPicture picture;
-  if (!ReadWindowPicture(window, picture)) {
-    error = "cannot read the window's picture";
+namespace {
+
+// A device bitmap's lines through GetDIBits, as the screen's colours.
+class CBitmapRows final : public CPictureRows {
+ public:
+  explicit CBitmapRows(HBITMAP bitmap) : m_bitmap(bitmap) {
+    BITMAP info{};
+    if (bitmap && GetObject(bitmap, sizeof info, &info)) {
+      m_width = info.bmWidth;
+      m_height = info.bmHeight;
+    }
+  }
+  int Width() const override { return m_width; }
+  int Height() const override { return m_height; }
+  bool Read(int top, int count, BYTE* pBgr) override {
+    BITMAPINFO dib{};
+    dib.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    dib.bmiHeader.biWidth = m_width;
+    dib.bmiHeader.biHeight = -m_height;
+    dib.bmiHeader.biPlanes = 1;
+    dib.bmiHeader.biBitCount = 24;
+    dib.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    int lines = GetDIBits(screen, m_bitmap, UINT(top), UINT(count), pBgr, &dib, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return lines == count;
+  }
+
+ private:
+  HBITMAP m_bitmap;
+  int m_width = 0;
+  int m_height = 0;
+};
+
+bool WriteBitmapRows(HBITMAP bitmap, const char* what, const std::string& path, int pngLevel,
+                     std::string& error) {
+  CBitmapRows rows(bitmap);
+  if (rows.Width() <= 0 || rows.Height() <= 0) {
+    error = what;
     return false;
   }
-  return WritePicture(picture, path, error);
+  return WritePicture(rows, path, pngLevel, error);
 }
 
-bool WriteBitmapPicture(CBitmap& bitmap, const std::string& path, std::string& error) {
-  CRgbPicture picture;
-  if (!ReadBitmapPicture(bitmap, picture)) {
-    error = "cannot read the bitmap";
-    return false;
-  }
-  return WritePicture(picture, path, error);
+}  // namespace
+
+bool WriteWindowPicture(const CWnd& window, const std::string& path, std::string& error,
+                        int pngLevel) {
+  return WriteBitmapRows(window.GetSurfaceBitmap(), "cannot read the window's picture", path,
+                         pngLevel, error);
+}
+
+bool WriteBitmapPicture(CBitmap& bitmap, const std::string& path, std::string& error,
+                        int pngLevel) {
+  return WriteBitmapRows(static_cast<HBITMAP>(bitmap.GetSafeHandle()), "cannot read the bitmap",
+                         path, pngLevel, error);
 }

@@ -10,5 +10,8 @@
 bool ReadWindowPicture(const CWnd& window, CRgbPicture& picture);
 bool ReadBitmapPicture(CBitmap& bitmap, CRgbPicture& picture);
 
-bool WriteWindowPicture(const CWnd& window, const std::string& path, std::string& error);
-bool WriteBitmapPicture(CBitmap& bitmap, const std::string& path, std::string& error);
+// These read the surface or bitmap a strip at a time as the file is written.
+bool WriteWindowPicture(const CWnd& window, const std::string& path, std::string& error,
+                        int pngLevel = kDefaultPngLevel);
+bool WriteBitmapPicture(CBitmap& bitmap, const std::string& path, std::string& error,
+                        int pngLevel = kDefaultPngLevel);

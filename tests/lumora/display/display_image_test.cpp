@@ -272,6 +272,46 @@ TEST(DisplayImagePaint, BackgroundTransparencyScaleAndDetach) {
   EXPECT_EQ(image.HasTransparency(), 1);
 }
 
+// PaintChanged paints the whole image the first time (the pre-fill, here a background colour, as
+// Paint shows it), then only the lines changed since its previous call: what else drew into the
+// destination stays where no line changed. A destination of another size than the image is
+// painted whole.
+TEST(DisplayImagePaint, PaintChangedPaintsTheWholeImageOnceThenOnlyChangedLines) {
+  CScreenScope screen(ScreenFormat::Bits32);
+  const COLORREF dest = RGB(0x20, 0x40, 0x60), other = RGB(0, 0xFF, 0);
+  const COLORREF background = RGB(0xAA, 0xBB, 0xCC), first = RGB(0x12, 0x34, 0x56);
+  CTWImage image(screen.DC(), CRect(0, 0, 2, 4), -1, background);
+  CRowServer server(2, 8);
+  server.SetTable(kTable);
+  image.Attach(&server);
+  CCanvas canvas(screen.DC(), 2, 4, dest);
+  const CRect natural(0, 0, 2, 4);
+  server.Serve(image, screen.DC(), {0, 0}, 2, 1, 1);
+  image.PaintChanged(canvas.DC(), nullptr, natural);
+  {
+    const Bytes bits = canvas.Bytes();
+    for (int y = 0; y < 4; ++y) {
+      EXPECT_EQ(Pixel32(bits, 2, 1, y), y == 1 ? first : background) << y;
+    }
+  }
+  canvas.DC()->FillSolidRect(0, 0, 2, 4, other);
+  image.PaintChanged(canvas.DC(), nullptr, natural);  // nothing changed: nothing painted
+  EXPECT_EQ(Pixel32(canvas.Bytes(), 2, 0, 1), other);
+  server.Serve(image, screen.DC(), {1, 1}, 2, 3, 1);
+  image.PaintChanged(canvas.DC(), nullptr, natural);
+  {
+    const Bytes bits = canvas.Bytes();
+    for (int y = 0; y < 4; ++y) {
+      EXPECT_EQ(Pixel32(bits, 2, 0, y), y == 3 ? RGB(255, 255, 255) : other) << y;
+    }
+  }
+  server.Serve(image, screen.DC(), {0, 0}, 2, 0, 1);
+  CCanvas scaled(screen.DC(), 4, 8, dest), whole(screen.DC(), 4, 8, dest);
+  image.PaintChanged(scaled.DC(), nullptr, CRect(0, 0, 4, 8));
+  image.Paint(whole.DC(), nullptr, CRect(0, 0, 4, 8));
+  EXPECT_EQ(scaled.Bytes(), whole.Bytes());
+}
+
 // The bits of pixel x of the first line; for 4-bit screens the whole byte holding it, per plane.
 Bytes PixelBytes(const Bytes& bits, ScreenFormat format, int x) {
   switch (format) {

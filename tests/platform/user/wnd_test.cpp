@@ -31,6 +31,30 @@ class CRecordingWnd : public CWnd {
   CRect m_paintRect;
 };
 
+// A window made uncleared reads black on every screen (all bits zero), and is otherwise a window
+// like any other.
+TEST(Window, AnUnclearedSurfaceIsBlackOnEveryScreen) {
+  for (const ScreenCase& s : AllScreens()) {
+    ScopedScreen screen(s.name);
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateOffscreenUncleared(6, 3));
+    EXPECT_FALSE(wnd.CreateOffscreenUncleared(6, 3));
+    EXPECT_FALSE(wnd.CreateOffscreen(6, 3));
+    CRect client;
+    wnd.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 6, 3));
+    CDC* pDC = wnd.GetDC();
+    ASSERT_NE(pDC, nullptr);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 6; ++x) EXPECT_EQ(pDC->GetPixel(x, y), RGB(0, 0, 0)) << s.name;
+    }
+    wnd.ReleaseDC(pDC);
+    CWnd none;
+    EXPECT_FALSE(none.CreateOffscreenUncleared(0, 3));
+    EXPECT_EQ(none.GetSafeHwnd(), nullptr);
+  }
+}
+
 TEST(Window, SurfaceInTheScreenFormatClippedToTheClientArea) {
   for (const ScreenCase& s : AllScreens()) {
     ScopedScreen screen(s.name);

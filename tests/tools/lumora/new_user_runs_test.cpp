@@ -174,11 +174,22 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
       {"no command", "", 2, "no command given", false},
       {"unknown command", "decoed " + gif, 2, "unknown command 'decoed'", false},
       {"help for no such command", "help decoed", 2, "unknown command 'decoed'", false},
-      {"GIF too large for memory", "decode " + out + File("huge.gif"), 1,
+      {"GIF over the pixel limit", "decode " + out + File("huge.gif"), 1,
+       "huge.gif: image of 65535x65535 pixels is over the limit of 67108864 (--max-pixels)", false},
+      {"JPEG over the pixel limit", "decode " + out + File("huge.jpg"), 1,
+       "huge.jpg: image of 65535x65535 pixels is over the limit of 67108864", false},
+      {"GIF over a limit given", "decode --max-pixels 7 " + out + File("whole.gif"), 1,
+       "whole.gif: image of 4x2 pixels is over the limit of 7 (--max-pixels)", false},
+      {"GIF at a limit given", "decode --max-pixels 8 " + out + File("whole.gif"), 0, "", true},
+      {"--max-pixels not a number", "decode --max-pixels many " + gif, 2, "--max-pixels wants",
+       false},
+      {"--png-level past 9", "decode --png-level 10 " + gif, 2, "--png-level wants", false},
+      {"GIF too large for memory", "decode --max-pixels 0 " + out + File("huge.gif"), 1,
        "huge.gif: image too large for memory: 65535x65535", false},
-      {"GIF too large, its bitmap", "decode --bitmap " + ShellQuote(Out()) + " " + File("huge.gif"),
-       1, "image too large for memory: 65535x65535", false},
-      {"JPEG too large for memory", "decode " + out + File("huge.jpg"), 1,
+      {"GIF too large, its bitmap",
+       "decode --max-pixels 0 --bitmap " + ShellQuote(Out()) + " " + File("huge.gif"), 1,
+       "image too large for memory: 65535x65535", false},
+      {"JPEG too large for memory", "decode --max-pixels 0 " + out + File("huge.jpg"), 1,
        "huge.jpg: image too large for memory: 65535x65535", false},
       {"GIF end code before the last row", "decode " + out + File("end-code-early.gif"), 3,
        "end-code-early.gif: data ended before the image was complete: 2 of 4 rows", true},
@@ -281,12 +292,17 @@ struct HelpRun {
 // status 0; `--version` names the program.
 TEST(ToolHelp, HelpAndVersionForTheToolAndEachCommand) {
   const HelpRun runs[] = {
-      {"help", "usage: lumora COMMAND"},       {"--help", "usage: lumora COMMAND"},
+      {"help", "usage: lumora COMMAND"},
+      {"--help", "usage: lumora COMMAND"},
       {"-h", "usage: lumora COMMAND"},
-      {"help help", "usage: lumora COMMAND"},         {"--version", "lumora "},
-      {"help decode", "usage: lumora decode"}, {"decode --help", "usage: lumora decode"},
-      {"decode -h", "usage: lumora decode"},   {"help trace", "usage: lumora trace"},
-      {"trace --help", "usage: lumora trace"}, {"help view", "usage: lumora view"},
+      {"help help", "usage: lumora COMMAND"},
+      {"--version", "lumora "},
+      {"help decode", "usage: lumora decode"},
+      {"decode --help", "usage: lumora decode"},
+      {"decode -h", "usage: lumora decode"},
+      {"help trace", "usage: lumora trace"},
+      {"trace --help", "usage: lumora trace"},
+      {"help view", "usage: lumora view"},
       {"view --help", "usage: lumora view"},
   };
   for (const HelpRun& run : runs) {
@@ -302,6 +318,41 @@ TEST(ToolHelp, HelpAndVersionForTheToolAndEachCommand) {
   }
   EXPECT_EQ(RunCommand(Lumora() + " help decode").output,
             RunCommand(Lumora() + " decode --help").output);
+}
+
+}  // namespace
+
+namespace {
+
+// Only `lumora view` needs the desktop and only `lumora print` cairo: the lumora program links
+// neither (so every other command starts without loading them), and those two commands reach
+// lumora-view and lumora-print, which do.
+TEST(ToolLibraries, TheToolLoadsNoDesktopOrPrintingLibraryAndTwoCommandsRunTheirOwnPrograms) {
+  if (!HaveProgram("ldd")) GTEST_SKIP() << "needs ldd";
+  CommandResult tool = RunCommand("ldd " + ShellQuote(Lumora()));
+  ASSERT_EQ(tool.exitStatus, 0) << tool.errors;
+  EXPECT_NE(tool.output.find("liblumora"), std::string::npos) << tool.output;
+  for (const char* heavy : {"libgtk", "libgdk", "libgio", "libglib", "libcairo", "libX11"}) {
+    EXPECT_EQ(tool.output.find(heavy), std::string::npos) << heavy << " in\n" << tool.output;
+  }
+  const struct {
+    const char* program;
+    const char* library;
+    std::string arguments;
+    std::string refusal;  // how the program's own usage failure begins
+  } companions[] = {
+      {"lumora-view", "libgtk-3", "view --display 16 x.gif", "lumora view: unknown display 16"},
+      {"lumora-print", "libcairo", "print", "lumora print: expected exactly one FILE"},
+  };
+  for (const auto& companion : companions) {
+    SCOPED_TRACE(companion.program);
+    CommandResult own =
+        RunCommand("ldd " + ShellQuote(BinaryPath(std::string("bin/") + companion.program)));
+    EXPECT_NE(own.output.find(companion.library), std::string::npos) << own.output;
+    CommandResult refused = RunCommand(Lumora() + " " + companion.arguments);
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(refused.errors.rfind(companion.refusal, 0), 0u) << refused.errors;
+  }
 }
 
 }  // namespace

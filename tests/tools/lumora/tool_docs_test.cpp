@@ -74,7 +74,7 @@ TEST(ToolDocs, BashCompletionOffersWhatTheHelpLists) {
   CTestFolder folder;
   WriteText(folder.File("photo.jpg"), "");
   const CompletionCase cases[] = {
-      {{""}, "decode\ntrace\nview\nhelp\n--help\n--version\n"},
+      {{""}, "decode\ntrace\nview\ninfo\nconvert\nprint\nhelp\n--help\n--version\n"},
       {{"de"}, "decode\n"},
       {{"help", "t"}, "trace\n"},
       {{"decode", "--di"}, "--display\n"},
@@ -86,6 +86,9 @@ TEST(ToolDocs, BashCompletionOffersWhatTheHelpLists) {
       {{"trace", "--"}, "--block\n--type\n--help\n"},
       {{"decode", "-o", "ph"}, "photo.jpg\n"},
       {{"decode", "--display", "8", "ph"}, "photo.jpg\n"},
+      {{"convert", "--ro"}, "--rotate\n"},
+      {{"print", "-o", "ph"}, "photo.jpg\n"},
+      {{"convert", "--merge", "ph"}, "photo.jpg\n"},
   };
   for (const CompletionCase& c : cases) {
     std::string words = ShellQuote(Lumora());
