@@ -399,6 +399,6 @@ int CTWBMP::ReadRunLengthRows() {
     if (result == CTWBmpRleReader::kNeedMore) return TW_DECODE_MORE;
     if (result == CTWBmpRleReader::kBad) return TW_DECODE_ERROR;
     if (FinishRow()) return TW_DECODE_MORE;
-    std::memset(m_pRows, 0, m_stride);
+    m_rle.ClearRow(m_pRows);
   }
 }

@@ -1,5 +1,6 @@
 #include "lumora/decoders/bmp_rle_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 void CTWBmpRleReader::Start(int bits, int rowLength, int rows, int entries) {
@@ -7,6 +8,7 @@ void CTWBmpRleReader::Start(int bits, int rowLength, int rows, int entries) {
   m_nRowLength = rowLength;
   m_nRowsLeft = rows;
   m_nColumn = 0;
+  m_nWritten = 0;
   m_nPendingRows = 0;
   m_nResumeColumn = 0;
   for (int index = 0; index < 256; ++index) {
@@ -40,6 +42,11 @@ int CTWBmpRleReader::AbsoluteBytes(int count) const {
   return (bytes + 1) & ~1;
 }
 
+void CTWBmpRleReader::ClearRow(BYTE* row) {
+  std::memset(row, 0, m_nWritten);
+  m_nWritten = 0;
+}
+
 void CTWBmpRleReader::WriteRun(BYTE* row, int count, BYTE value) {
   BYTE* out = row + m_nColumn;
   if (m_nBits == 8) {
@@ -50,6 +57,7 @@ void CTWBmpRleReader::WriteRun(BYTE* row, int count, BYTE value) {
     for (int i = 0; i < count; ++i) out[i] = pair[i & 1];
   }
   m_nColumn += count;
+  m_nWritten = std::max(m_nWritten, m_nColumn);
 }
 
 void CTWBmpRleReader::WriteAbsolute(BYTE* row, const BYTE* pixels, int count) {
@@ -63,6 +71,7 @@ void CTWBmpRleReader::WriteAbsolute(BYTE* row, const BYTE* pixels, int count) {
     }
   }
   m_nColumn += count;
+  m_nWritten = std::max(m_nWritten, m_nColumn);
 }
 
 int CTWBmpRleReader::Decode(BYTE* row, const BYTE* data, int length, int& consumed) {

@@ -19,8 +19,11 @@ class CTWBmpRleReader {
 
   // Decodes whole commands from `data` into `row` until a row is finished or no whole command is
   // left; `consumed` says how many bytes were taken. After kRowDone the caller reports the row and
-  // clears it to 0 before the next call.
+  // clears it with ClearRow before the next call.
   int Decode(BYTE* row, const BYTE* data, int length, int& consumed);
+  // Back to index 0 where the finished row was written: rows a delta or the end of the bitmap
+  // passes over cost nothing to clear, however wide.
+  void ClearRow(BYTE* row);
 
  private:
   // Commands: a count and a pixel value (an encoded run), or 0 and an escape.
@@ -36,6 +39,7 @@ class CTWBmpRleReader {
   int m_nRowLength = 0;
   int m_nRowsLeft = 0;  // rows not yet finished, the current one included
   int m_nColumn = 0;
+  int m_nWritten = 0;  // pixels of the row buffer written since it was last cleared
   // Rows to finish before any further command is read (a delta downwards, the end of the bitmap),
   // and the column the pixels go on from after them.
   int m_nPendingRows = 0;
