@@ -13,6 +13,7 @@
 #   im5-BITS-wWIDTH.bmp   ImageMagick's default bmp: (124-byte V5 header), 1/4/8/24 bits; and
 #   im5-8-bands-wWIDTH    the pictures of rle8-w1 and -w2 uncompressed
 #   v108-BITS-w13.bmp     the same with the 108-byte V4 header
+#   im4-1-w13.bmp         ImageMagick's own V4 file (what it writes for two colours)
 #   rle8-wWIDTH.bmp       ImageMagick's default 256-colour output: RLE8 with the V5 header (its
 #                         runs cover the row's padding too)
 #   rgb565-, rgb555-, argb1555-, argb4444-, argb8888-wWIDTH.bmp
@@ -77,6 +78,8 @@ convert "$work/src13.ppm" +dither -remap "$work/pal256.ppm" -compress RLE bmp3:r
 for bits in 1 4 8 24; do
   for w in 1 5 13 32 33; do make bmp "$bits" "$w" "im5-$bits-w$w.bmp"; done
 done
+# ImageMagick writes its two-colour files with the 108-byte V4 header.
+convert "$work/src13.ppm" -monochrome bmp:im4-1-w13.bmp
 for w in 1 2 3 13 40; do
   convert "$work/bands$w.ppm" +dither -remap "$work/pal256.ppm" -compress RLE bmp:"rle8-w$w.bmp"
 done
@@ -95,6 +98,7 @@ done
 cp rgb565-w13.bmp rgb555-w13.bmp argb8888-w13.bmp "$work/"
 python3 bmp_fixtures.py masked . "$work"
 python3 bmp_fixtures.py rle .
+python3 -c 'import struct, sys; assert struct.unpack_from("<I", open(sys.argv[1], "rb").read(), 14)[0] == 108' im4-1-w13.bmp
 convert "$work/src13.ppm" -define png:exclude-chunk=date,time "$work/embed.png"
 convert "$work/src13.ppm" "$work/embed.jpg"
 
