@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/bench_feed.h"
 #include "lumora/decoders/bmp_decoder.h"
 #include "lumora/decoders/tiff_decoder.h"
 
@@ -138,18 +139,6 @@ const std::vector<BYTE>& TiffRgb() {
   }();
   return file;
 }
-
-// Touches every reported row as a consumer would, so nothing is optimised away.
-struct RowSink : TWImageCallback {
-  uint64_t sum = 0;
-  int rows = 0;
-  void OnHeader(CTWImageDecoder*) override { rows = 0; }
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    if (done) return;
-    sum += d->m_pRows[0] + d->m_pRows[d->m_stride - 1];
-    ++rows;
-  }
-};
 
 template <class Decoder>
 void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd) {

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rows.m_firstRow = in.Byte() % 60 - 10;
     if (in.Byte() % 5 == 0) rows.m_width = in.Byte() % 90;  // a decoder that changes its mind
     // As much row memory as the decoder contract promises: every announced row holds its pixels.
-    const size_t rowBytes = size_t(rows.m_bitsPerPixel > 8 ? 3 * rows.m_width : rows.m_width);
+    const int pixelBytes = rows.m_bitsPerPixel == 32 ? 4 : rows.m_bitsPerPixel > 8 ? 3 : 1;
+    const size_t rowBytes = size_t(pixelBytes) * size_t(rows.m_width);
     std::vector<BYTE> memory(size_t(rows.m_stride) * rows.m_rowCount + rowBytes + 1);
     for (BYTE& byte : memory) byte = BYTE(in.Byte());
     rows.m_pRows = memory.data();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "lumora/framework/image_decoder.h"
@@ -19,3 +20,15 @@ inline int FeedInBlocks(CTWImageDecoder& decoder, const std::vector<BYTE>& file,
   decoder.EndDecompress();
   return status;
 }
+
+// Touches every reported row as a consumer would, so nothing is optimised away.
+struct RowSink : TWImageCallback {
+  uint64_t sum = 0;
+  int rows = 0;
+  void OnHeader(CTWImageDecoder*) override { rows = 0; }
+  void OnProgress(CTWImageDecoder* d, int done) override {
+    if (done) return;
+    sum += d->m_pRows[0] + d->m_pRows[d->m_stride - 1];
+    ++rows;
+  }
+};

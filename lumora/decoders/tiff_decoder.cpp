@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "lumora/decoders/tiff_libtiff_reader.h"
+#include "lumora/decoders/tiff_row_kernels.h"
+
 namespace {
 
 // TIFF 6.0 field types and tags this decoder reads.
@@ -125,10 +128,10 @@ int CTWTIFF::Decode() {
   if (!Fits(directory + 2, entries * kEntrySize)) return TW_DECODE_ERROR;
   for (size_t i = 0; i < entries; ++i) {
     if (ReadEntry(m_pFile + directory + 2 + i * kEntrySize) != TW_DECODE_MORE) {
-      return TW_DECODE_ERROR;
+      return DecodeWithLibtiff();
     }
   }
-  if (SetUp() != TW_DECODE_MORE) return TW_DECODE_ERROR;
+  if (SetUp() != TW_DECODE_MORE) return DecodeWithLibtiff();
 
   ReportHeader();
   m_rowCount = 1;
@@ -144,6 +147,32 @@ int CTWTIFF::Decode() {
       ReportRows();
       ++m_firstRow;
     }
+  }
+  ReportComplete();
+  return TW_DECODE_MORE;
+}
+
+// What the own reading refuses, read from the same joined copy through libtiff. A file whose data
+// breaks off ends without completion, one whose data is corrupt with status 2.
+int CTWTIFF::DecodeWithLibtiff() {
+  ReleaseImageBuffers();
+  ResetImageFields(1);
+  CTiffLibtiffReader reader;
+  if (!reader.Open(m_pFile, m_fileSize)) return Refuse(reader.Refusal());
+  m_width = reader.Width();
+  m_height = reader.Height();
+  m_bitsPerPixel = reader.BitsPerPixel();
+  m_stride = m_bitsPerPixel == 24 ? 3 * m_width : m_width;
+  m_updateRect.right = m_width;
+  if (m_bitsPerPixel == 8 && !(m_pPalette = reader.NewColourTable())) return TW_DECODE_ERROR;
+  m_pRows = new (std::nothrow) BYTE[m_stride];
+  if (!m_pRows) return TW_DECODE_ERROR;
+  ReportHeader();
+  for (int line = 0; line < m_height; ++line, ++m_firstRow) {
+    if (!reader.ReadRow(line, m_pRows)) {
+      return reader.IsCutShort() ? TW_DECODE_MORE : Refuse("corrupt TIFF image data");
+    }
+    ReportRows();
   }
   ReportComplete();
   return TW_DECODE_MORE;
@@ -343,7 +372,7 @@ void CTWTIFF::ConvertRow(const BYTE* __restrict in) {
     return;
   }
   BYTE* __restrict out = m_pRows;
-  for (int x = 0; x < 3 * m_width; x += 3) {
+  for (int x = 3 * TiffSwapRgbRun(in, out, m_width); x < 3 * m_width; x += 3) {
     out[x] = in[x + 2];
     out[x + 1] = in[x + 1];
     out[x + 2] = in[x];

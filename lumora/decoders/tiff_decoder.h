@@ -1,6 +1,8 @@
-// CTWTIFF: the first image of an uncompressed, strip-organised TIFF file (grey, palette or RGB, in
-// either byte order). The blocks are only stored as they arrive; EndDecompress joins them and
-// decodes the whole image, making every callback from inside that call.
+// CTWTIFF: the first image of a TIFF file. Uncompressed, strip-organised grey, palette or RGB
+// images (in either byte order) are read by its own code; whatever that refuses (compression,
+// tiles, 16 bits, CMYK, separate planes, extra samples) through libtiff from the same bytes. The
+// blocks are only stored as they arrive; EndDecompress joins them and decodes the whole image,
+// making every callback from inside that call.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +45,7 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
  private:
   void Reset();
   int Decode();
+  int DecodeWithLibtiff();
   int ReadEntry(const BYTE* entry);
   int ReadBitsPerSample(int type, DWORD count, const BYTE* field);
   int ReadStripOffsets(int type, DWORD count, const BYTE* field);

@@ -22,6 +22,12 @@ void ConvertIndex(const CImageRows& rows) {
 }
 
 template <class Writer>
+void ConvertRgba(const CImageRows& rows) {
+  ConvertPixels(CRgbaSource{rows.m_pSource}, CDirectMapping<Writer>(), Writer(), rows.m_pImage,
+                rows.m_pMask, rows.m_width);
+}
+
+template <class Writer>
 void ConvertMono(const CImageRows& rows) {
   ConvertMonoPixels(rows.m_pSource, rows.m_monoBytes, Writer(), rows.m_pImage, 0,
                     Writer::kMonoWhite);
@@ -39,5 +45,9 @@ void CTWImage::ConvertRGBTo555() { ConvertRgb<CWriter555>(CurrentRows()); }
 void CTWImage::ConvertIndexTo555() { ConvertIndex<CWriter555>(CurrentRows()); }
 void CTWImage::ConvertRGBTo565() { ConvertRgb<CWriter565>(CurrentRows()); }
 void CTWImage::ConvertIndexTo565() { ConvertIndex<CWriter565>(CurrentRows()); }
+void CTWImage::ConvertRGBATo32() { ConvertRgba<CWriter32>(CurrentRows()); }
+void CTWImage::ConvertRGBATo24() { ConvertRgba<CWriter24>(CurrentRows()); }
+void CTWImage::ConvertRGBATo555() { ConvertRgba<CWriter555>(CurrentRows()); }
+void CTWImage::ConvertRGBATo565() { ConvertRgba<CWriter565>(CurrentRows()); }
 // Both 16-bit layouts: all bits clear or all set.
 void CTWImage::ConvertMonoTo16() { ConvertMono<CWriter555>(CurrentRows()); }

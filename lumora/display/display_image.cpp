@@ -222,16 +222,22 @@ void CTWImage::SetDitherMethod(DitherMethod method) {
 }
 
 CTWImage::Converter CTWImage::ChooseConverter(int sourceBits) const {
-  const int kind = sourceBits > 8 ? 0 : sourceBits == 1 ? 1 : 2;
-  static const Converter kTable[7][3] = {
-      {&CTWImage::ConvertRGBTo32, &CTWImage::ConvertMonoTo32, &CTWImage::ConvertIndexTo32},
-      {&CTWImage::ConvertRGBTo24, &CTWImage::ConvertMonoTo24, &CTWImage::ConvertIndexTo24},
-      {&CTWImage::ConvertRGBTo555, &CTWImage::ConvertMonoTo16, &CTWImage::ConvertIndexTo555},
-      {&CTWImage::ConvertRGBTo565, &CTWImage::ConvertMonoTo16, &CTWImage::ConvertIndexTo565},
-      {&CTWImage::ConvertRGBTo8, &CTWImage::ConvertMonoTo8, &CTWImage::ConvertIndexTo8},
-      {&CTWImage::ConvertRGBTo4, &CTWImage::ConvertMonoTo4, &CTWImage::ConvertIndexTo4},
+  const int kind = sourceBits == 32 ? 3 : sourceBits > 8 ? 0 : sourceBits == 1 ? 1 : 2;
+  static const Converter kTable[7][4] = {
+      {&CTWImage::ConvertRGBTo32, &CTWImage::ConvertMonoTo32, &CTWImage::ConvertIndexTo32,
+       &CTWImage::ConvertRGBATo32},
+      {&CTWImage::ConvertRGBTo24, &CTWImage::ConvertMonoTo24, &CTWImage::ConvertIndexTo24,
+       &CTWImage::ConvertRGBATo24},
+      {&CTWImage::ConvertRGBTo555, &CTWImage::ConvertMonoTo16, &CTWImage::ConvertIndexTo555,
+       &CTWImage::ConvertRGBATo555},
+      {&CTWImage::ConvertRGBTo565, &CTWImage::ConvertMonoTo16, &CTWImage::ConvertIndexTo565,
+       &CTWImage::ConvertRGBATo565},
+      {&CTWImage::ConvertRGBTo8, &CTWImage::ConvertMonoTo8, &CTWImage::ConvertIndexTo8,
+       &CTWImage::ConvertRGBATo8},
+      {&CTWImage::ConvertRGBTo4, &CTWImage::ConvertMonoTo4, &CTWImage::ConvertIndexTo4,
+       &CTWImage::ConvertRGBATo4},
       {&CTWImage::ConvertRGBToPlanar, &CTWImage::ConvertMonoToPlanar,
-       &CTWImage::ConvertIndexToPlanar},
+       &CTWImage::ConvertIndexToPlanar, &CTWImage::ConvertRGBAToPlanar},
   };
   int display;
   switch (m_displayBits) {

@@ -107,4 +107,12 @@ class LUMORA_API CTWImage {
   void ConvertRGBToPlanar();
   void ConvertIndexToPlanar();
   void ConvertMonoToPlanar();
+  // Rows of 32 bits per pixel, whose alpha decides transparency.
+  void ConvertRGBATo32();
+  void ConvertRGBATo24();
+  void ConvertRGBATo555();
+  void ConvertRGBATo565();
+  void ConvertRGBATo8();
+  void ConvertRGBATo4();
+  void ConvertRGBAToPlanar();
 };

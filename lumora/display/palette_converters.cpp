@@ -1,6 +1,6 @@
-// The row converters of palette displays (8 bits, 4 bits packed, 4 bits planar): true-colour and
-// indexed rows go through the shared error diffusion onto the system palette, one-bit rows take the
-// palette's black and white indices.
+// The row converters of palette displays (8 bits, 4 bits packed, 4 bits planar): true-colour (with
+// or without alpha) and indexed rows go through the shared error diffusion onto the system palette,
+// one-bit rows take the palette's black and white indices.
 #include "lumora/display/display_image.h"
 #include "lumora/display/error_diffusion.h"
 #include "lumora/display/image_rows.h"
@@ -8,6 +8,17 @@
 #include "lumora/display/row_conversion.h"
 
 using namespace twdisplay;
+
+uint32_t twdisplay::g_ditherCells[4096];
+
+void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
+  for (int key = 0; key < 4096; ++key) {
+    const BYTE index = pITable[key];
+    const PALETTEENTRY& chosen = pEntries[index];
+    g_ditherCells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
+                         uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+  }
+}
 
 namespace {
 
@@ -23,14 +34,22 @@ constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four 
 
 template <bool kShift>
 CPaletteMapping<CErrorDiffusion<kShift>> Diffusion(const CImageRows& rows) {
-  return {CErrorDiffusion<kShift>(rows.m_errors, CTWImage::s_ITable, CTWImage::s_systemEntries),
-          kTransparentImage, kTransparentMask};
+  return {CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells), kTransparentImage,
+          kTransparentMask};
 }
 
 template <bool kShift, class Writer>
 void ConvertRgb(const CImageRows& rows, const Writer& writer) {
   auto mapping = Diffusion<kShift>(rows);
   ConvertPixels(CRgbSource{rows.m_pSource}, mapping, writer, rows.m_pImage, nullptr, rows.m_width);
+}
+
+// With every pixel opaque, the same result as the true-colour row.
+template <bool kShift, class Writer>
+void ConvertRgba(const CImageRows& rows, const Writer& writer) {
+  auto mapping = Diffusion<kShift>(rows);
+  ConvertPixels(CRgbaSource{rows.m_pSource}, mapping, writer, rows.m_pImage, rows.m_pMask,
+                rows.m_width);
 }
 
 template <class Writer>
@@ -64,6 +83,12 @@ void CTWImage::ConvertRGBToPlanar() {
 void CTWImage::ConvertIndexToPlanar() {
   const CImageRows rows = CurrentRows();
   ConvertIndex(rows, Planar(rows));
+}
+void CTWImage::ConvertRGBATo8() { ConvertRgba<true>(CurrentRows(), CWriterIndex8()); }
+void CTWImage::ConvertRGBATo4() { ConvertRgba<false>(CurrentRows(), CWriterPacked4()); }
+void CTWImage::ConvertRGBAToPlanar() {
+  const CImageRows rows = CurrentRows();
+  ConvertRgba<false>(rows, Planar(rows));
 }
 void CTWImage::ConvertMonoToPlanar() {
   const CImageRows rows = CurrentRows();

@@ -1,8 +1,9 @@
-// The pixel loops the twenty row converters share: ConvertPixels over a source kind (true colour
-// or indexed), a mapping to device pixels (direct packing or error diffusion) and a pixel writer
-// per display format; ConvertMonoPixels for one-bit rows; and ConvertRgbPixelsDirect, the same
-// result as ConvertPixels for true colour on direct-colour displays, with a faster bulk. Each
-// combination is a template instance, so the format is chosen once per row.
+// The pixel loops the row converters share: ConvertPixels over a source kind (true colour, true
+// colour with alpha or indexed), a mapping to device pixels (direct packing or error diffusion) and
+// a pixel writer per display format; ConvertMonoPixels for one-bit rows; and
+// ConvertRgbPixelsDirect, the same result as ConvertPixels for true colour on direct-colour
+// displays, with a faster bulk. Each combination is a template instance, so the format is chosen
+// once per row.
 #pragma once
 
 #include <cstring>
@@ -21,6 +22,19 @@ struct CRgbSource {
   bool IsTransparent(int) const { return false; }
   void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
     const BYTE* p = m_pRow + 3 * i;
+    b = p[0];
+    g = p[1];
+    r = p[2];
+  }
+};
+
+// Four bytes blue, green, red, alpha per pixel; alpha below one half is transparent.
+struct CRgbaSource {
+  const BYTE* m_pRow;
+  static constexpr bool kMayBeTransparent = true;
+  bool IsTransparent(int i) const { return m_pRow[4 * i + 3] < 128; }
+  void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
+    const BYTE* p = m_pRow + 4 * i;
     b = p[0];
     g = p[1];
     r = p[2];

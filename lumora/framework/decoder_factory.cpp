@@ -5,6 +5,7 @@
 #include "lumora/decoders/bmp_decoder.h"
 #include "lumora/decoders/gif_decoder.h"
 #include "lumora/decoders/jpeg_decoder.h"
+#include "lumora/decoders/png_decoder.h"
 #include "lumora/decoders/tiff_decoder.h"
 #include "lumora/decoders/xbm_decoder.h"
 
@@ -20,6 +21,8 @@ CTWImageDecoder* TWCreateDecoder(int type, TWImageCallback* pCallback) {
       return new (std::nothrow) CTWXBM(pCallback, 0);
     case 5:
       return new (std::nothrow) CTWTIFF(pCallback, 0);
+    case 6:
+      return new (std::nothrow) CTWPNG(pCallback, 0);
     default:
       return nullptr;
   }

@@ -19,6 +19,10 @@ enum TWDecodeStatus {
 // for an unbounded row buffer. Real images of the supported formats stay far below it.
 constexpr int kTWMaxImageDimension = 1 << 20;
 
+// Rows of 32 bits per pixel are blue, green, red, alpha; a pixel whose alpha is below one half is
+// transparent. Their decoder reports this as the transparent index, which no index byte equals.
+constexpr int kTWAlphaTransparency = 256;
+
 // The consumer's interface. The decoders ignore what the operations do besides returning.
 struct LUMORA_API TWImageCallback {
   virtual void OnHeader(CTWImageDecoder* pDecoder) = 0;

@@ -6,7 +6,7 @@ namespace {
 
 const STRING_RESOURCE kLumoraStrings[] = {
     {IDS_MIME_JPEG, "image/jpeg"}, {IDS_MIME_GIF, "image/gif"},   {IDS_MIME_BMP, "image/bmp"},
-    {IDS_MIME_XBM, "image/xbm"},   {IDS_MIME_TIFF, "image/tiff"},
+    {IDS_MIME_XBM, "image/xbm"},   {IDS_MIME_TIFF, "image/tiff"}, {IDS_MIME_PNG, "image/png"},
 };
 
 // Registered when the library is loaded, withdrawn when it is unloaded, like an extension module.

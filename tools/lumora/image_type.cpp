@@ -16,8 +16,8 @@ int ParseImageType(const char* text) {
   if (!text || !*text) return TW_TYPE_UNKNOWN;
   char* end = nullptr;
   long number = std::strtol(text, &end, 10);
-  if (*end == '\0') return number >= TW_TYPE_JPEG && number <= TW_TYPE_TIFF ? number : 0;
-  for (int type = TW_TYPE_JPEG; type <= TW_TYPE_TIFF; ++type) {
+  if (*end == '\0') return number >= TW_TYPE_JPEG && number <= TW_TYPE_PNG ? number : 0;
+  for (int type = TW_TYPE_JPEG; type <= TW_TYPE_PNG; ++type) {
     if (strcasecmp(text, ImageTypeName(type)) == 0) return type;
   }
   return ImageTypeAlias(text);
@@ -36,7 +36,7 @@ int ImageTypeAlias(const char* text) {
 }
 
 const char* ImageTypeName(int type) {
-  if (type < TW_TYPE_JPEG || type > TW_TYPE_TIFF) return "";
+  if (type < TW_TYPE_JPEG || type > TW_TYPE_PNG) return "";
   const char* name = FindStringResource(IDS_MIME_JPEG + type - TW_TYPE_JPEG);
   return name ? name : "";
 }
@@ -59,6 +59,7 @@ const CImageSignature kSignatures[] = {
     {TW_TYPE_BMP, "BMP", "BM", 2, false, false},
     {TW_TYPE_TIFF, "TIFF", "II*\0", 4, false, false},
     {TW_TYPE_TIFF, "TIFF", "MM\0*", 4, false, false},
+    {TW_TYPE_PNG, "PNG", "\x89PNG\r\n\x1a\n", 8, false, false},
     {TW_TYPE_XBM, "XBM", "#define", 7, false, true},
 };
 
@@ -108,9 +109,9 @@ int SniffImageType(const BYTE* data, size_t length, const char* path) {
   static const struct {
     const char* extension;
     int type;
-  } kExtensions[] = {{".jpg", TW_TYPE_JPEG}, {".jpeg", TW_TYPE_JPEG}, {".gif", TW_TYPE_GIF},
-                     {".bmp", TW_TYPE_BMP},  {".xbm", TW_TYPE_XBM},   {".tif", TW_TYPE_TIFF},
-                     {".tiff", TW_TYPE_TIFF}};
+  } kExtensions[] = {{".jpg", TW_TYPE_JPEG},  {".jpeg", TW_TYPE_JPEG}, {".gif", TW_TYPE_GIF},
+                     {".bmp", TW_TYPE_BMP},   {".xbm", TW_TYPE_XBM},   {".tif", TW_TYPE_TIFF},
+                     {".tiff", TW_TYPE_TIFF}, {".png", TW_TYPE_PNG}};
   for (const auto& entry : kExtensions) {
     if (strcasecmp(dot, entry.extension) == 0) return entry.type;
   }

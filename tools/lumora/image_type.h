@@ -1,4 +1,4 @@
-// Naming and recognising the five image types, and creating the decoder for one.
+// Naming and recognising the six image types, and creating the decoder for one.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,10 @@ enum TWImageType {
   TW_TYPE_BMP = 3,
   TW_TYPE_XBM = 4,
   TW_TYPE_TIFF = 5,
+  TW_TYPE_PNG = 6,
 };
 
-// A MIME type (any letter case, also another name in use for it) or a type number 1 to 5;
+// A MIME type (any letter case, also another name in use for it) or a type number 1 to 6;
 // TW_TYPE_UNKNOWN for anything else.
 int ParseImageType(const char* text);
 
@@ -32,7 +33,7 @@ int SniffImageType(const BYTE* data, size_t length, const char* path);
 // a cut-off file is still the decoder's to judge).
 bool HasImageSignature(int type, const BYTE* data, size_t length);
 
-// The type's everyday name: "JPEG", "GIF", "BMP", "XBM", "TIFF"; "" for an unknown one.
+// The type's everyday name: "JPEG", "GIF", "BMP", "XBM", "TIFF", "PNG"; "" for an unknown one.
 const char* ImageTypeLabel(int type);
 
 // The type a command asked for as `typeText` (a number or a MIME type; empty: from the data) whose

@@ -9,7 +9,7 @@ int TracePixelBytes(int width, int bitsPerPixel) {
   if (width <= 0) return 0;
   if (bitsPerPixel <= 1) return (width + 7) / 8;
   if (bitsPerPixel <= 8) return width;
-  return 3 * width;
+  return bitsPerPixel == 32 ? 4 * width : 3 * width;
 }
 
 void CTraceRecorder::AddLine(const std::string& line) {

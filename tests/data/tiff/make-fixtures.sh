@@ -12,11 +12,18 @@
 #   short2-le.tif, short2-be.tif  two strips whose SHORT offsets sit inside the entry
 #   short3-be.tif         three strips with a table of SHORT offsets
 #   short1-be.tif         one strip whose offset is a SHORT
-#   lzw.tif, packbits.tif compressed (refused by the decoder)
+#   lzw.tif, packbits.tif, zip-*, lzw-*, jpeg-*   compressed (read through libtiff, as are the rest)
+#   tiles-*.tif           in tiles; planar-*.tif with each sample in a plane of its own
+#   rgb16*, grey16*       16 bits a sample, in either byte order; grey2.tif 2 bits
+#   cmyk.tif              four inks; rgba-opaque.tif RGB with an (opaque) extra alpha sample
+#   cut-lzw.tif           lzw.tif with its second half of strips past its end (not listed below)
+#   corrupt-lzw.tif       lzw.tif with bytes of its first strip changed (not listed below)
 #
 # expected.txt: "NAME WIDTH HEIGHT CRC32" with the CRC-32 of the pixels ImageMagick decodes, as
 # 8-bit red, green, blue, top row first; libtiff's own reader (tiff2rgba) must give the same pixels
-# or the script stops. The compressed files are not listed.
+# or the script stops (JPEG and CMYK files, which the two convert with arithmetic of their own,
+# take libtiff's pixels, as do 16-bit grey files, whose samples ImageMagick 6 does not reduce to
+# 8 bits by a plain scale).
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.tif expected.txt
@@ -56,6 +63,52 @@ convert "$work/src3.ppm" -depth 8 -compress none "$work/rgb-w3.tif"
 tiffcp -c none -L "$work/rgb-w3.tif" rgb-w3.tif
 tiffcp -c lzw "$work/rgb.tif" lzw.tif
 tiffcp -c packbits "$work/grey8-p1.tif" packbits.tif
+
+# What the own reading refuses and libtiff reads: compressions, tiles, separate planes, 16 bits,
+# CMYK, extra samples, 2-bit grey.
+tiffcp -c zip:2 "$work/rgb.tif" zip-predictor-rgb.tif
+tiffcp -c lzw "$work/pal4.tif" lzw-pal4.tif
+tiffcp -c zip "$work/grey1.tif" zip-grey1.tif
+tiffcp -c jpeg:90 -r 16 "$work/rgb.tif" jpeg-rgb.tif
+tiffcp -c jpeg:90 -r 16 "$work/grey8-p1.tif" jpeg-grey8.tif
+tiffcp -c lzw -t -w 16 -l 16 "$work/rgb.tif" tiles-rgb.tif
+tiffcp -c zip -t -w 16 -l 32 "$work/grey8-p0.tif" tiles-grey8-p0.tif
+tiffcp -c none -t -w 16 -l 16 "$work/pal4.tif" tiles-pal4.tif
+tiffcp -c none -t -w 32 -l 16 "$work/grey1.tif" tiles-grey1.tif
+tiffcp -c lzw -p separate "$work/rgb.tif" planar-rgb.tif
+tiffcp -c none -p separate -t -w 16 -l 16 "$work/rgb.tif" planar-tiles-rgb.tif
+convert "$src" -depth 16 -compress none "$work/rgb16.tif"
+tiffcp -c none "$work/rgb16.tif" rgb16.tif
+tiffcp -c lzw -B "$work/rgb16.tif" rgb16-be-lzw.tif
+convert "$src" -colorspace Gray -depth 16 -compress none "$work/grey16.tif"
+tiffcp -c none "$work/grey16.tif" grey16.tif
+tiffcp -c zip -B "$work/grey16.tif" grey16-be-zip.tif
+convert "$src" -colorspace Gray -depth 2 -compress none "$work/grey2.tif"
+tiffcp -c none "$work/grey2.tif" grey2.tif
+convert "$src" -colorspace CMYK -depth 8 -compress none "$work/cmyk.tif"
+tiffcp -c none "$work/cmyk.tif" cmyk.tif
+convert "$src" -alpha set -channel A -fx 1 +channel -depth 8 -compress none "$work/rgba.tif"
+tiffcp -c lzw "$work/rgba.tif" rgba-opaque.tif
+# Cut short: libtiff writes the directory last, so a file that stops early loses it; this one
+# keeps its directory while the second half of its strips lies past its end.
+python3 - <<'PY'
+import struct
+d = bytearray(open("lzw.tif", "rb").read())
+o = "<" if d[:2] == b"II" else ">"
+ifd = struct.unpack_from(o + "I", d, 4)[0]
+for i in range(struct.unpack_from(o + "H", d, ifd)[0]):
+    tag, typ, count, value = struct.unpack_from(o + "HHII", d, ifd + 2 + 12 * i)
+    if tag == 273:
+        assert typ == 4 and count > 2
+        for k in range(count // 2, count):
+            struct.pack_into(o + "I", d, value + 4 * k, len(d) + 4096 * k)
+open("cut-lzw.tif", "wb").write(d)
+# Corrupt: bytes of the first strip's compressed data changed.
+d = bytearray(open("lzw.tif", "rb").read())
+for i in range(200, 260):
+    d[i] ^= 0x5A
+open("corrupt-lzw.tif", "wb").write(d)
+PY
 
 # What libtiff does not write: a directory without RowsPerStrip, and SHORT strip offsets.
 python3 - <<'PY'
@@ -143,13 +196,19 @@ print("%08x" % zlib.crc32(b"".join(d[a:a + n] for a, n in zip(tags[273], tags[27
 PY
 }
 for file in *.tif; do
-  [[ $file == lzw.tif || $file == packbits.tif ]] && continue
+  [[ $file == cut-* || $file == corrupt-* ]] && continue
   size=$(identify -format '%w %h' "$file")
   crc=$(convert "$file" -depth 8 rgb:- | python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(sys.stdin.buffer.read()))')
   libtiff=$(libtiff_crc "$file")
   if [[ $crc != "$libtiff" ]]; then
-    echo "$file: ImageMagick and libtiff disagree ($crc, $libtiff)" >&2
-    exit 1
+    case $file in
+      jpeg-* | cmyk.tif) crc=$libtiff ;;
+      grey16*) crc=$libtiff ;;
+      *)
+        echo "$file: ImageMagick and libtiff disagree ($crc, $libtiff)" >&2
+        exit 1
+        ;;
+    esac
   fi
   echo "$file $size $crc"
 done | sort -V > expected.txt

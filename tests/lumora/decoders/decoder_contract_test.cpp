@@ -11,6 +11,7 @@
 #include "lumora/decoders/bmp_decoder.h"
 #include "lumora/decoders/gif_decoder.h"
 #include "lumora/decoders/jpeg_decoder.h"
+#include "lumora/decoders/png_decoder.h"
 #include "lumora/decoders/tiff_decoder.h"
 #include "lumora/decoders/xbm_decoder.h"
 #include "tests/support/case_names.h"
@@ -47,6 +48,8 @@ std::vector<ContractCase> Cases() {
        BytesOf("GIF00a is no version"), TW_DECODE_ERROR, false},
       {"Jpeg", MakeFactory<CTWJPEG>(), Fixture("tests/data/jpeg/s422.jpg"),
        Fixture("tests/data/jpeg/progressive.jpg"), TW_DECODE_ERROR, false},
+      {"Png", MakeFactory<CTWPNG>(), Fixture("tests/data/png/palette-4-trns-i.png"),
+       BytesOf("\x89PNG\r\n\x1a\x0a is not followed by a header"), TW_DECODE_ERROR, false},
       {"Xbm", MakeFactory<CTWXBM>(),
        BytesOf("#define t_width 10\n#define t_height 3\nstatic char t_bits[] = {\n"
                "0x01, 0x02, 0xff, 0x03, 0x00, 0x00 };\n"),

@@ -82,25 +82,50 @@ TEST(TiffDecoder, ReportsEveryKindAsIndexBytesOrTrueColour) {
     SCOPED_TRACE(c.name);
     DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture(c.name)), {0});
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines[0], "header width=" + std::to_string(run.width) +
-                                " height=" + std::to_string(run.height) +
-                                " bpp=" + std::to_string(c.bitsPerPixel) +
-                                " stride=" + std::to_string(c.stride) +
-                                " transparent=-1 palette=" + std::to_string(c.entries));
+    EXPECT_EQ(run.lines[0],
+              HeaderLine(run.width, run.height, c.bitsPerPixel, c.stride, -1, c.entries));
     if (!c.table.empty()) {
       EXPECT_EQ(run.palette, c.table);
     }
   }
 }
 
-TEST(TiffDecoder, CompressedFilesAreRefusedWithoutACallback) {
-  for (const char* name : {"lzw.tif", "packbits.tif"}) {
-    SCOPED_TRACE(name);
-    DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture(name)));
-    EXPECT_EQ(run.outcome.lastStatus, 3);
-    EXPECT_EQ(run.outcome.endStatus, 2);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"status result=2", "end result=2"}));
+// Read through libtiff, the compressed twins give the same reports as the uncompressed files.
+TEST(TiffDecoder, CompressedFilesGiveTheReportsOfTheirUncompressedTwins) {
+  const struct {
+    const char* compressed;
+    const char* plain;
+  } kTwins[] = {{"lzw.tif", "rgb-le-1strip.tif"},
+                {"packbits.tif", "grey8-p1-le-1strip.tif"},
+                {"zip-predictor-rgb.tif", "rgb-le-1strip.tif"},
+                {"lzw-pal4.tif", "pal4-le-1strip.tif"},
+                {"zip-grey1.tif", "grey1-le-1strip.tif"},
+                {"tiles-rgb.tif", "rgb-le-1strip.tif"},
+                {"tiles-pal4.tif", "pal4-le-1strip.tif"},
+                {"tiles-grey1.tif", "grey1-le-1strip.tif"},
+                {"tiles-grey8-p0.tif", "grey8-p0-le-1strip.tif"},
+                {"planar-rgb.tif", "rgb-le-1strip.tif"},
+                {"planar-tiles-rgb.tif", "rgb-le-1strip.tif"},
+                {"rgba-opaque.tif", "rgb-le-1strip.tif"}};
+  for (const auto& twin : kTwins) {
+    SCOPED_TRACE(twin.compressed);
+    DecoderRun plain = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture(twin.plain)), {0});
+    DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture(twin.compressed)));
+    EXPECT_EQ(run.lines, plain.lines);
+    EXPECT_EQ(run.palette, plain.palette);
   }
+}
+
+// A file cut inside its strips shows the rows it holds and ends without completion.
+TEST(TiffDecoder, AFileCutShortEndsIncompleteWithTheRowsItHolds) {
+  DecoderRun run = ExpectSameForEveryTiffFeed(ReadBytes(Fixture("cut-lzw.tif")));
+  DecoderRun whole = RunDecoder(MakeFactory<CTWTIFF>(), ReadBytes(Fixture("lzw.tif")), {0});
+  EXPECT_EQ(run.outcome.endStatus, 3);
+  EXPECT_FALSE(run.outcome.bComplete);
+  ASSERT_GT(run.lines.size(), 10u);
+  EXPECT_LT(run.lines.size(), whole.lines.size());
+  EXPECT_EQ(run.lines.back(), "end result=3");
+  EXPECT_TRUE(std::equal(run.lines.begin(), run.lines.end() - 1, whole.lines.begin()));
 }
 
 TEST(TiffDecoder, StoresBlocksInChunksAndCallsBackOnlyInEndDecompress) {
@@ -280,10 +305,14 @@ void PatchField(std::vector<BYTE>& file, WORD tag, DWORD value) {
   }
 }
 
+// What a file gives: refused before any callback; decoded whole; a header and then status 2
+// (corrupt data); a header and then the end without completion (data cut short).
+enum Outcome { kRefused, kDecoded, kCorrupt, kCutShort };
+
 struct RefusedCase {
   const char* name;
   std::function<std::vector<BYTE>()> make;
-  int endStatus;
+  Outcome outcome;
 };
 
 std::vector<BYTE> GreyFile(const std::vector<Entry>& entries, bool big = false) {
@@ -291,130 +320,130 @@ std::vector<BYTE> GreyFile(const std::vector<Entry>& entries, bool big = false) 
 }
 
 const RefusedCase kFiles[] = {
-    {"the plain grey file", [] { return GreyFile(Grey()); }, 3},
+    {"the plain grey file", [] { return GreyFile(Grey()); }, kDecoded},
     {"rows per strip past the height",
      [] {
        return GreyFile(With(Grey(), {278, 4, 1, {0xFFFFFFFF}}));
      },
-     3},
+     kDecoded},
     {"two strips of SHORT offsets inside the entry",
      [] {
        return GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {2}}));
      },
-     3},
+     kDecoded},
     {"bits per sample 8, 8, 8 without ColorMap",
      [] {
        std::vector<BYTE> rgb(36, 7);
        return BuildTiff(true, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), rgb);
      },
-     3},
-    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, 2},
+     kDecoded},
+    {"grey with a ColorMap", [] { return GreyFile(With(Grey(), ColorMap(256))); }, kDecoded},
     {"palette without a ColorMap",
      [] {
        return GreyFile(With(Grey(), {262, 3, 1, {3}}));
      },
-     2},
+     kDecoded},
     {"true colour with a ColorMap",
      [] {
        return BuildTiff(
            false, With(With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}), ColorMap(4)),
            std::vector<BYTE>(36));
      },
-     2},
+     kRefused},
     {"YCbCr",
      [] {
        return BuildTiff(false, With(With(Grey(), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {6}}),
                         std::vector<BYTE>(36));
      },
-     2},
-    {"no PhotometricInterpretation", [] { return GreyFile(Without(Grey(), 262)); }, 2},
-    {"no StripOffsets", [] { return GreyFile(Without(Grey(), 273)); }, 2},
-    {"no ImageWidth", [] { return GreyFile(Without(Grey(), 256)); }, 2},
+     kRefused},
+    {"no PhotometricInterpretation", [] { return GreyFile(Without(Grey(), 262)); }, kRefused},
+    {"no StripOffsets", [] { return GreyFile(Without(Grey(), 273)); }, kRefused},
+    {"no ImageWidth", [] { return GreyFile(Without(Grey(), 256)); }, kRefused},
     {"StripOffsets of BYTE type",
      [] {
        return GreyFile(With(Grey(), {273, 1, 1, {8}}));
      },
-     2},
+     kDecoded},
     {"ColorMap of 771 values",
      [] {
        return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(257)));
      },
-     2},
+     kDecoded},
     {"ColorMap not in threes",
      [] {
        Entry map = ColorMap(4);
        map.count = 11;
        return GreyFile(With(With(Grey(), {262, 3, 1, {3}}), map));
      },
-     2},
+     kDecoded},
     {"2 bits",
      [] {
        return GreyFile(With(Grey(), {258, 3, 1, {2}}));
      },
-     2},
+     kDecoded},
     {"16-bit grey",
      [] {
        return GreyFile(With(Grey(), {258, 3, 1, {16}}));
      },
-     2},
+     kDecoded},
     {"RGBA of 32 bits",
      [] {
        return BuildTiff(false, With(With(Grey(), {258, 3, 4, {8, 8, 8, 8}}), {262, 3, 1, {2}}),
                         std::vector<BYTE>(48));
      },
-     2},
+     kRefused},
     {"planes apart",
      [] {
        return GreyFile(With(Grey(), {284, 3, 1, {2}}));
      },
-     2},
+     kDecoded},
     {"LZW",
      [] {
        return GreyFile(With(Grey(), {259, 3, 1, {5}}));
      },
-     2},
+     kCorrupt},
     {"width 0",
      [] {
        return GreyFile(With(Grey(), {256, 3, 1, {0}}));
      },
-     2},
+     kRefused},
     {"height 0",
      [] {
        return GreyFile(With(Grey(), {257, 3, 1, {0}}));
      },
-     2},
+     kRefused},
     {"enormous width",
      [] {
        return GreyFile(With(Grey(), {256, 4, 1, {0xFFFFFFFF}}));
      },
-     2},
+     kRefused},
     {"rows per strip 0",
      [] {
        return GreyFile(With(Grey(), {278, 3, 1, {0}}));
      },
-     2},
+     kRefused},
     {"too few strips for the rows",
      [] {
        return GreyFile(With(With(Grey(), {273, 3, 2, {8, 16}}), {278, 3, 1, {1}}));
      },
-     2},
+     kRefused},
     {"strip offset past the end",
      [] {
        return GreyFile(With(Grey(), {273, 4, 1, {100000}}));
      },
-     2},
+     kCutShort},
     {"strip reaching past the end",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        PatchField(file, 273, static_cast<DWORD>(file.size() - 11));
        return file;
      },
-     2},
+     kCutShort},
     {"three strips from a table of LONG offsets",
      [] {
        return GreyFile(With(With(Grey(), {273, 4, 3, {8, 12, 16}}), {278, 3, 1, {1}}));
      },
-     3},
+     kDecoded},
     {"strip table past the end",
      [] {
        std::vector<BYTE> file =
@@ -422,64 +451,93 @@ const RefusedCase kFiles[] = {
        PatchField(file, 273, static_cast<DWORD>(file.size() - 8));
        return file;
      },
-     2},
+     kRefused},
     {"BitsPerSample values past the end",
      [] {
        std::vector<BYTE> file = GreyFile(With(Grey(), {258, 3, 3, {8, 8, 8}}));
        PatchField(file, 258, 0xFFFFFFF0);
        return file;
      },
-     2},
+     kRefused},
     {"ColorMap past the end",
      [] {
        std::vector<BYTE> file = GreyFile(With(With(Grey(), {262, 3, 1, {3}}), ColorMap(4)));
        PatchField(file, 320, static_cast<DWORD>(file.size() - 20));
        return file;
      },
-     2},
+     kDecoded},
     {"not a byte order",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        file[0] = 'X';
        return file;
      },
-     2},
+     kRefused},
     {"directory past the end",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        file[4] = 0xF0;
        return file;
      },
-     2},
+     kRefused},
     {"entries past the end",
      [] {
        std::vector<BYTE> file = GreyFile(Grey());
        file.resize(file.size() - 10);
        return file;
      },
-     2},
-    {"seven bytes", [] { return std::vector<BYTE>{'I', 'I', 42, 0, 8, 0, 0}; }, 2},
+     kRefused},
+    {"seven bytes", [] { return std::vector<BYTE>{'I', 'I', 42, 0, 8, 0, 0}; }, kRefused},
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class TiffFiles : public testing::TestWithParam<RefusedCase> {};
 
+// Files the own reading refuses go on to libtiff, which reads some of them after all; what neither
+// can read is refused before any callback.
 TEST_P(TiffFiles, AreDecodedOrRefusedBeforeAnyCallback) {
   const RefusedCase& c = GetParam();
   DecoderRun run = ExpectSameForEveryTiffFeed(c.make());
   EXPECT_EQ(run.outcome.lastStatus, 3);
-  EXPECT_EQ(run.outcome.endStatus, c.endStatus);
-  if (c.endStatus == 3) {
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines[0].rfind("header", 0), 0u);
-    EXPECT_EQ(run.lines.back(), "end result=3");
-  } else {
+  EXPECT_EQ(run.outcome.endStatus, c.outcome == kRefused || c.outcome == kCorrupt ? 2 : 3);
+  if (c.outcome == kRefused) {
     EXPECT_EQ(run.lines, (std::vector<std::string>{"status result=2", "end result=2"}));
+    return;
   }
+  ASSERT_GE(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[0].rfind("header", 0), 0u);
+  bool done = std::find(run.lines.begin(), run.lines.end(), "done") != run.lines.end();
+  EXPECT_EQ(done, c.outcome == kDecoded);
+  EXPECT_EQ(run.outcome.bComplete, c.outcome == kDecoded);
+  EXPECT_EQ(run.lines.back(), c.outcome == kCorrupt ? "end result=2" : "end result=3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, TiffFiles, testing::ValuesIn(kFiles), CaseNameByField());
+
+TEST(TiffDecoder, WhatLibtiffCannotShowIsRefusedWithItsReason) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    const char* reason;
+  } kCases[] = {
+      {"32-bit floating-point grey",
+       BuildTiff(false, With(With(Grey(), {258, 3, 1, {32}}), {339, 3, 1, {3}}),
+                 std::vector<BYTE>(48, 0x3F)),
+       "TIFF with floating-point or signed samples is not supported"},
+      {"corrupt LZW data", ReadBytes(Fixture("corrupt-lzw.tif")), "corrupt TIFF image data"},
+      {"no directory libtiff can read", GreyFile(Without(Grey(), 256)), nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CTraceRecorder recorder;
+    CTWTIFF decoder(&recorder, 0);
+    CDecodeOutcome outcome =
+        DriveDecoder(decoder, recorder, c.file.data(), c.file.size(), [] { return size_t{4096}; });
+    EXPECT_EQ(outcome.endStatus, 2);
+    ExpectFailureReason(decoder, c.reason);
+  }
+}
 
 TEST(TiffDecoder, PlainGreyFileGivesItsRowsUnchanged) {
   for (bool big : {false, true}) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lumora/decoders/gif_decoder.h"
+#include "lumora/decoders/png_decoder.h"
 #include "lumora/framework/stream_callback.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/screen.h"
@@ -76,13 +77,13 @@ std::vector<BYTE> Sample(const char* name) {
 
 TEST_F(StreamFixture, BadTypesChangeNothing) {
   CTWImageStream stream;
-  for (int type : {0, 6, -1}) EXPECT_EQ(stream.BeginDecompress(type, &window, kCreated, 1), -8);
+  for (int type : {0, 7, -1}) EXPECT_EQ(stream.BeginDecompress(type, &window, kCreated, 1), -8);
   EXPECT_EQ(stream.m_pDecoder, nullptr);
   EXPECT_TRUE(stream.m_strMimeType.IsEmpty());
   EXPECT_EQ(stream.m_pWnd, nullptr);
 
-  CString png("image/png"), empty;
-  EXPECT_EQ(stream.BeginDecompress(&png, &window, kCreated, 1), -8);
+  CString webp("image/webp"), empty;
+  EXPECT_EQ(stream.BeginDecompress(&webp, &window, kCreated, 1), -8);
   EXPECT_EQ(stream.BeginDecompress(&empty, &window, kCreated, 1), -4);
   EXPECT_EQ(stream.m_pDecoder, nullptr);
   EXPECT_EQ(stream.Decompress(const_cast<char*>("x"), 1), -1);
@@ -134,6 +135,32 @@ TEST_F(StreamFixture, OneMessagePerImageAndTheBitmapFollowsTransparency) {
   stream.EndDecompress();
   EXPECT_EQ(window.messages.size(), 2u);
   EXPECT_EQ(stream.GetBitmap(), stream.m_pImage->m_pImageBitmap);
+}
+
+// PNG is the stream's sixth type, by number and by name; a file with alpha is held with its mask.
+TEST_F(StreamFixture, PngIsTypeSixAndItsAlphaMakesTheMask) {
+  std::vector<BYTE> rgba = ReadBytes(SourcePath("tests/data/png/rgba-8-i.png"));
+  std::vector<BYTE> rgb = ReadBytes(SourcePath("tests/data/png/rgb-8.png"));
+  CTWImageStream byNumber;
+  EXPECT_EQ(byNumber.BeginDecompress(6, &window, kCreated, 1), 0);
+  EXPECT_EQ(byNumber.m_strMimeType, "image/png");
+  EXPECT_NE(dynamic_cast<CTWPNG*>(byNumber.m_pDecoder), nullptr);
+  EXPECT_EQ(Feed(byNumber, rgba), 1);
+  EXPECT_EQ(byNumber.EndDecompress(), 0);
+  ASSERT_NE(byNumber.m_pImage, nullptr);
+  EXPECT_EQ(byNumber.GetBitmap(), byNumber.m_pImage->m_pMaskBitmap);
+  int size[2] = {};
+  EXPECT_EQ(byNumber.GetImageSize(size), 1);
+  EXPECT_EQ(size[0], 13);
+  EXPECT_EQ(size[1], 11);
+
+  CTWImageStream byName;
+  CString png("Image/PNG");
+  EXPECT_EQ(byName.BeginDecompress(&png, &window, kCreated, 1), 0);
+  EXPECT_EQ(Feed(byName, rgb), 1);
+  EXPECT_EQ(byName.EndDecompress(), 0);
+  ASSERT_NE(byName.m_pImage, nullptr);
+  EXPECT_EQ(byName.GetBitmap(), byName.m_pImage->m_pImageBitmap);
 }
 
 TEST_F(StreamFixture, NoMessageIdMeansNoMessage) {

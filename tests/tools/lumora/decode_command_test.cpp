@@ -31,14 +31,22 @@ class TempFolder {
 };
 
 // ImageMagick's pixels of the file's first image as red, green, blue, alpha bytes; empty when it
-// cannot read the file.
-std::string MagickRgba(const std::string& path, int& width, int& height) {
+// cannot read the file. `scaled`: taken at 16 bits and scaled to 8 with rounding, as the PNG
+// decoder scales (ImageMagick's own 8-bit output of a 16-bit PNG takes the high byte).
+std::string MagickRgba(const std::string& path, int& width, int& height, bool scaled = false) {
   CommandResult size = RunCommand("identify -format '%w %h\\n' " + ShellQuote(path + "[0]"));
   if (size.exitStatus != 0 || std::sscanf(size.output.c_str(), "%d %d", &width, &height) != 2) {
     return "";
   }
-  CommandResult pixels = RunCommand("convert " + ShellQuote(path + "[0]") + " -depth 8 rgba:-");
-  return pixels.exitStatus == 0 ? pixels.output : "";
+  std::string depth = scaled ? " -depth 16 -endian LSB" : " -depth 8";
+  CommandResult pixels = RunCommand("convert " + ShellQuote(path + "[0]") + depth + " rgba:-");
+  if (pixels.exitStatus != 0 || !scaled) return pixels.exitStatus == 0 ? pixels.output : "";
+  std::string rgba(pixels.output.size() / 2, '\0');
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    unsigned v = BYTE(pixels.output[2 * i]) | BYTE(pixels.output[2 * i + 1]) << 8;
+    rgba[i] = static_cast<char>((v * 255 + 32767) / 65535);
+  }
+  return rgba;
 }
 
 // A binary PPM as written by the tool: width, height and the RGB bytes.
@@ -78,14 +86,14 @@ struct PixelDifference {
 };
 
 // Compares the window's picture with ImageMagick's: opaque pixels within `tolerance` per channel,
-// transparent ones must show the background.
+// transparent ones (alpha below one half) must show the background.
 PixelDifference Compare(const std::string& ours, const std::string& magick, int pixels,
                         const BYTE background[3], int tolerance = 0) {
   PixelDifference difference;
   for (int i = 0; i < pixels; ++i) {
     const BYTE* got = reinterpret_cast<const BYTE*>(&ours[i * 3]);
     const BYTE* want = reinterpret_cast<const BYTE*>(&magick[i * 4]);
-    const BYTE* expected = want[3] == 0 ? background : want;
+    const BYTE* expected = want[3] < 128 ? background : want;
     bool same = true;
     for (int c = 0; c < 3; ++c) same = same && std::abs(got[c] - expected[c]) <= tolerance;
     if (!same) {
@@ -106,14 +114,15 @@ bool MagickMisreads(const std::string& file) {
   return false;
 }
 
-// Every decodable fixture of the GIF, BMP and TIFF suites and every sample but the JPEGs, on the
-// 24-bit screen, fed in blocks of 1, 7, 2048 and 65536 bytes, shows ImageMagick's pixels.
+// Every decodable fixture of the GIF, BMP, TIFF and PNG suites and every sample but the JPEGs, on
+// the 24-bit screen, fed in blocks of 1, 7, 2048 and 65536 bytes, shows ImageMagick's pixels.
 TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
   if (!HaveProgram("convert")) GTEST_SKIP() << "needs ImageMagick";
   TempFolder temp;
   std::vector<std::string> files = FilesIn("tests/data/gif", {".gif"});
   for (const auto& more :
        {FilesIn("tests/data/bmp", {".bmp"}), FilesIn("tests/data/tiff", {".tif", ".tiff"}),
+        FilesIn("tests/data/png", {".png"}),
         FilesIn("samples", {".gif", ".bmp", ".tif", ".xbm"})}) {
     files.insert(files.end(), more.begin(), more.end());
   }
@@ -123,7 +132,8 @@ TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
     SCOPED_TRACE(file);
     if (MagickMisreads(file)) continue;
     int width = 0, height = 0;
-    std::string magick = MagickRgba(file, width, height);
+    bool png = file.find(".png") != std::string::npos;
+    std::string magick = MagickRgba(file, width, height, png);
     if (magick.empty() || magick.size() != static_cast<size_t>(width) * height * 4) continue;
     struct stat info {};
     stat(file.c_str(), &info);
@@ -238,7 +248,7 @@ TEST(DecodeCommand, ExitStatusesAndOneLineReasons) {
       {"refused with a reason", ShellQuote(SourcePath("tests/data/bmp/embedded-jpeg.bmp")), 1,
        "embedded-jpeg.bmp: BMP with embedded JPEG data is not supported\n"},
       {"unknown type", ShellQuote(junk), 1, "not an image of a type Lumora decodes"},
-      {"unknown MIME type", "--type image/png " + ShellQuote(SourcePath("samples/plain.gif")), 1,
+      {"unknown MIME type", "--type image/webp " + ShellQuote(SourcePath("samples/plain.gif")), 1,
        "not an image of a type"},
       {"missing file", ShellQuote(temp.File("missing.gif")), 2, "No such file"},
       {"bad display", "--display 16 x.gif", 2, "unknown display"},

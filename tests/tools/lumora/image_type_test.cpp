@@ -24,6 +24,8 @@ TEST(ImageType, MimeNamesAndNumbersInAnyCase) {
       {"Image/X-XBitmap", TW_TYPE_XBM},
       {"image/tiff", TW_TYPE_TIFF},
       {"3", TW_TYPE_BMP},
+      {"image/png", TW_TYPE_PNG},
+      {"6", TW_TYPE_PNG},
       {"image/x-xbitmaps", 0},
       {"x-xbitmap", 0},
       {"", 0},

@@ -2,6 +2,7 @@
 // exit status says whether the image was complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/test_files.h"
@@ -34,7 +35,12 @@ TEST(TraceBmpTiff, TracesBothFormatsWithTheirExitStatus) {
        ""},
       {"tiff/pal4-be-128.tif", "--block 10241", 0,
        "header width=36 height=300 bpp=8 stride=36 transparent=-1 palette=16", ""},
-      {"tiff/lzw.tif", "", 1, "status call=", "corrupt or unsupported data"},
+      {"tiff/lzw.tif", "", 0,
+       "header width=36 height=300 bpp=24 stride=108 transparent=-1 palette=0", ""},
+      {"tiff/cut-lzw.tif", "", 3, "header width=36 height=300 bpp=24",
+       "data ended before the image was complete"},
+      {"tiff/corrupt-lzw.tif", "--block 7", 1, "header width=36 height=300 bpp=24",
+       "corrupt TIFF image data"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fixture);
@@ -43,6 +49,8 @@ TEST(TraceBmpTiff, TracesBothFormatsWithTheirExitStatus) {
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.errors;
     EXPECT_EQ(result.output.rfind(c.firstLine, 0), 0u) << result.output.substr(0, 200);
     EXPECT_NE(result.errors.find(c.error), std::string::npos) << result.errors;
+    // One line of the tool's own at most: libtiff's complaints never reach the terminal.
+    EXPECT_LE(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
     if (c.exitStatus == 0) {
       EXPECT_NE(result.output.find("\ndone\n"), std::string::npos);
     }
