@@ -96,6 +96,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   CTWJpegProgressiveScan m_progressive{m_entropy.m_bits};
   int m_nScanUnits = 0;
   int m_nScanUnit = 0;
+  int m_nScans = 0;           // scans of the frame so far, each one a rebuild of the whole picture
   int m_nScanBlocksWide = 0;  // a scan of one component: its blocks a row; 0 when interleaved
   BYTE m_nScanBlocksPerUnit = 0;
   BYTE m_nScanBlock = 0;

@@ -9,6 +9,10 @@ namespace {
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
+// Every scan rebuilds the whole picture, so thousands of tiny valid scans would hold a decode for
+// minutes; real files have about ten. libjpeg-turbo's tools stop at the same count.
+constexpr int kMaxScans = 1000;
+
 }  // namespace
 
 // Right after the frame header: the buffer holds whole MCUs of every component, so that an
@@ -31,12 +35,15 @@ int CTWJPEG::StartProgressiveFrame() {
   m_bProgressive = 1;
   m_bPictureChanged = 0;
   m_nScanUnits = m_nScanUnit = 0;
+  m_nScans = 0;
   return TW_DECODE_MORE;
 }
 
 // Ns, the components with their tables, then Ss, Se and Ah, Al.
 int CTWJPEG::ReadProgressiveScanHeader(const BYTE* p, int length) {
   if (length < 3) return TW_DECODE_ERROR;
+  if (++m_nScans > kMaxScans)
+    return Refuse("progressive JPEG of more than 1000 scans is not supported");
   const int count = p[2];
   if (count < 1 || count > kMaxComponents || length < 6 + 2 * count) return TW_DECODE_ERROR;
   int components[kMaxComponents];

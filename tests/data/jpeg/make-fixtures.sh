@@ -190,3 +190,5 @@ fixture progressive_deep_grey 64 48 -quality 100 -grayscale -scans "$work/deep.t
 # Arithmetic coding, which the decoder refuses (not in the manifest).
 picture 32 32 "$work/arithmetic.ppm"
 cjpeg -quality 75 -arithmetic -outfile arithmetic.jpg "$work/arithmetic.ppm"
+# A valid progression of 2660 scans, past the decoder's limit on scans (not in the manifest).
+python3 many_scans.py >many-scans.jpg

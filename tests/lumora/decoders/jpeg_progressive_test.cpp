@@ -190,6 +190,25 @@ TEST(JpegProgressive, ScansOutsideTheProgressionAreRefusedAfterWhatCameBefore) {
   }
 }
 
+// Every scan rebuilds the whole picture: a valid progression of thousands of tiny scans is
+// refused at its 1001st, after the passes before it were shown.
+TEST(JpegProgressive, AThousandScansAreShownAndTheNextRefused) {
+  const std::vector<BYTE> file = FixtureBytes("many-scans");
+  ASSERT_GT(ScanHeaders(file).size(), 1000u);
+  DecoderRun run = ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), file, 2);
+  EXPECT_EQ(run.outcome.lastStatus, 2);
+  Decoded decoded = Decode(file);
+  EXPECT_EQ(decoded.status, 2);
+  EXPECT_EQ(decoded.passes.size(), 1000u);
+  CTWJPEG decoder(nullptr, 0);
+  decoder.BeginDecompress();
+  decoder.Decompress(file.data(), static_cast<LONG>(file.size()));
+  ASSERT_NE(decoder.GetFailureReason(), nullptr);
+  EXPECT_STREQ(decoder.GetFailureReason(),
+               "progressive JPEG of more than 1000 scans is not supported");
+  decoder.EndDecompress();
+}
+
 std::vector<BYTE> ProgressiveFrame(int width, int height, int components) {
   CJpegTestWriter writer;
   std::vector<JpegFrameComponent> list = {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}};
