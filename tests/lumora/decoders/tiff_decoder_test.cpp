@@ -1,6 +1,7 @@
 #include "lumora/decoders/tiff_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <functional>
@@ -265,6 +266,12 @@ TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
     EXPECT_EQ(decoder.EndDecompress(), 3);
     ASSERT_EQ(decoder.m_chunks.Size(), file.size());
     EXPECT_TRUE(std::equal(file.begin(), file.end(), decoder.m_chunks.Data()));
+#if defined(__SANITIZE_ADDRESS__)
+    // A read past the joined file is caught, as past a heap block.
+    const BYTE* end = decoder.m_chunks.Data() + file.size();
+    EXPECT_FALSE(__asan_address_is_poisoned(end - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(end));
+#endif
   }
 }
 
