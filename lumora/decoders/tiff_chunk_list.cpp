@@ -11,15 +11,19 @@ void CTiffChunkList::FreeChunksAfter(TiffChunk* chunk) {
   }
 }
 
-void CTiffChunkList::Release() {
+void CTiffChunkList::FreeChunks() {
   if (m_pChunks) {
     FreeChunksAfter(m_pChunks);
     delete m_pChunks;
   }
   m_pChunks = m_pLastChunk = nullptr;
-  m_pages.Release();
   m_chunkCount = 0;
   m_bJoined = false;
+}
+
+void CTiffChunkList::Release() {
+  FreeChunks();
+  m_pages.Release();
 }
 
 // Links one more empty chunk after the last, its block the next kChunkSize bytes of the pages.
@@ -45,7 +49,8 @@ bool CTiffChunkList::AddChunk() {
 }
 
 bool CTiffChunkList::Start() {
-  Release();
+  FreeChunks();
+  m_pages.Reuse();
   return AddChunk();
 }
 
@@ -70,7 +75,7 @@ bool CTiffChunkList::Join() {
   FreeChunksAfter(m_pChunks);
   m_pLastChunk = m_pChunks;
   m_chunkCount = 1;
-  m_pages.SealAfter(m_pChunks->used);
+  m_pages.FitTo(m_pChunks->used);
   m_bJoined = true;
   return true;
 }

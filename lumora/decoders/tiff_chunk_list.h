@@ -24,12 +24,14 @@ class CTiffChunkList {
   CTiffChunkList(const CTiffChunkList&) = delete;
   CTiffChunkList& operator=(const CTiffChunkList&) = delete;
 
-  // Frees what is held and allocates the first, empty chunk; false when that fails.
+  // Frees the chunks held and allocates the first, empty chunk, its block on pages the earlier
+  // file left; false when that fails.
   bool Start();
   // Copies the bytes behind what is stored; false when a chunk cannot be allocated or the list was
   // not started or is already joined.
   bool Append(const BYTE* pData, size_t length);
-  // Makes one chunk of everything stored, in place; false when nothing was started.
+  // Makes one chunk of everything stored, in place, and gives back the pages past it; false when
+  // nothing was started.
   bool Join();
   void Release();
 
@@ -43,6 +45,7 @@ class CTiffChunkList {
 
  private:
   bool AddChunk();
+  void FreeChunks();
   void FreeChunksAfter(TiffChunk* chunk);
   CTiffChunkPages m_pages;
   size_t m_chunkCount = 0;

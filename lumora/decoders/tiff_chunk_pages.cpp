@@ -38,8 +38,19 @@ bool CTiffChunkPages::Reserve(size_t bytes) {
   return true;
 }
 
-void CTiffChunkPages::SealAfter(size_t used) {
+void CTiffChunkPages::FitTo(size_t used) {
+  if (!m_pBase) return;
+  size_t page = PageSize();
+  size_t capacity = std::max(page, (used + page - 1) / page * page);
+  // Shrinking in place cannot fail for want of memory; should it fail, the pages simply stay.
+  if (capacity < m_capacity && mremap(m_pBase, m_capacity, capacity, 0) != MAP_FAILED) {
+    m_capacity = capacity;
+  }
   if (used < m_capacity) ASAN_POISON_MEMORY_REGION(m_pBase + used, m_capacity - used);
+}
+
+void CTiffChunkPages::Reuse() {
+  if (m_pBase) ASAN_UNPOISON_MEMORY_REGION(m_pBase, m_capacity);
 }
 
 void CTiffChunkPages::Release() {
