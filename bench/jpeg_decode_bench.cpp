@@ -1,6 +1,6 @@
-// Decoding a 12-megapixel 4:2:0 quality-90 JPEG: CTWJPEG beside libjpeg-turbo's
-// jpeg_read_scanlines to BGR with default settings, on the same file in the same run. The file is
-// made in memory with libjpeg-turbo from a synthetic picture (bench/support).
+// Decoding a 12-megapixel quality-90 JPEG, 4:2:0 (argument 1) and 4:4:4 (0): CTWJPEG beside
+// libjpeg-turbo's jpeg_read_scanlines to BGR with default settings, on the same file in the same
+// run. The file is made in memory with libjpeg-turbo from a synthetic picture (bench/support).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -18,9 +18,10 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-const std::vector<unsigned char>& File() {
-  static const std::vector<unsigned char> file = MakeBenchJpeg(kWidth, kHeight, 90);
-  return file;
+const std::vector<unsigned char>& File(int subsampled) {
+  static const std::vector<unsigned char> file420 = MakeBenchJpeg(kWidth, kHeight, 90, true),
+                                          file444 = MakeBenchJpeg(kWidth, kHeight, 90, false);
+  return subsampled ? file420 : file444;
 }
 
 // Touches each band as a consumer would, so that nothing is optimised away.
@@ -33,7 +34,7 @@ struct BandSink : TWImageCallback {
 };
 
 void BM_LumoraJpeg(benchmark::State& state) {
-  const std::vector<unsigned char>& file = File();
+  const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
   BandSink sink;
   CTWJPEG decoder(&sink, 0);
   for (auto _ : state) {
@@ -48,7 +49,7 @@ void BM_LumoraJpeg(benchmark::State& state) {
 }
 
 void BM_LibjpegTurbo(benchmark::State& state) {
-  const std::vector<unsigned char>& file = File();
+  const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
   std::vector<unsigned char> row(static_cast<size_t>(kWidth) * 3);
   for (auto _ : state) {
     jpeg_decompress_struct info;
@@ -73,8 +74,8 @@ void BM_LibjpegTurbo(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_LumoraJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumoraJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurbo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,7 +42,7 @@ int AppendToVector(GifFileType* gif, const GifByteType* bytes, int count) {
 
 }  // namespace
 
-std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality) {
+std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsampled) {
   std::vector<unsigned char> rgb = PhotoPixels(width, height);
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -57,8 +57,8 @@ std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
-  info.comp_info[0].h_samp_factor = 2;
-  info.comp_info[0].v_samp_factor = 2;
+  info.comp_info[0].h_samp_factor = subsampled ? 2 : 1;
+  info.comp_info[0].v_samp_factor = subsampled ? 2 : 1;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = &rgb[static_cast<size_t>(info.next_scanline) * width * 3];

@@ -65,7 +65,7 @@ int CTWGIF::BeginDecompress() {
   m_interlaced = m_hasGlobalColours = 0;
   m_extState = kExtBetween;
   m_resetPending = 1;
-  m_code = m_oldCode = m_firstChar = m_inCode = m_stackTop = 0;
+  m_code = m_oldCode = m_firstChar = m_stackTop = 0;
   return TW_DECODE_MORE;
 }
 
@@ -425,7 +425,6 @@ int CTWGIF::RunLzw() {
       resetPending = 0;
       oldCode = firstChar = code;
     } else {
-      m_inCode = code;
       if (code > next) {
         status = TW_DECODE_CORRUPT;
         break;
@@ -472,8 +471,6 @@ int CTWGIF::RunLzw() {
 
     if (!fresh) {
       if (next < kTableSize) {
-        m_prefix[next] = static_cast<short>(oldCode);
-        m_suffix[next] = static_cast<BYTE>(firstChar);
         int oldLength = m_length[oldCode];
         m_length[next] = static_cast<WORD>(oldLength + 1);
         // The new string is the old one and a pixel: the pixel joins the old last piece unless
@@ -516,28 +513,29 @@ int CTWGIF::RunLzw() {
 
 // Emits the string of `code`, then `extra` when it is a pixel (not -1), through m_stack, for a
 // string that reaches the row's end or comes after the last row; sets m_firstChar to the string's
-// first pixel.
+// first pixel. The string is laid out in m_stack a piece at a time as in the row, then copied.
 void CTWGIF::EmitThroughStack(int code, int extra) {
-  m_stackTop = 0;
-  if (extra >= 0) m_stack[m_stackTop++] = static_cast<BYTE>(extra);
-  // Prefix chains always lead to lower codes, so a string never holds more pixels than the table
-  // has entries; the bound is kept anyway so that the stack cannot be overrun.
-  while (code > m_maxLiteral && m_stackTop < kStackSize - 1) {
-    m_stack[m_stackTop++] = m_suffix[code];
-    code = m_prefix[code];
+  int length = m_length[code];
+  // The last piece first; its copy may spill up to 7 bytes past the string, into the slack.
+  BYTE* out = m_stack + length - (((length - 1) & 7) + 1);
+  std::memcpy(out, m_tail[code], 8);
+  for (int c = m_tailPrefix[code]; c >= 0; c = m_tailPrefix[c]) {
+    out -= 8;
+    std::memcpy(out, m_tail[c], 8);
   }
-  m_stack[m_stackTop++] = static_cast<BYTE>(code);
-  m_firstChar = code;
+  if (extra >= 0) m_stack[length++] = static_cast<BYTE>(extra);
+  m_stackTop = length;
+  m_firstChar = m_stack[0];
   EmitStacked();
 }
 
 // Pixels past the last row (or past the last interlace pass) have no line to go to and are dropped.
 void CTWGIF::EmitStacked() {
-  while (m_stackTop > 0 && RowsRemain()) {
-    int count = std::min(m_stackTop, m_width - m_column);
-    BYTE* out = m_pRows + m_column;
-    for (int i = 0; i < count; ++i) out[i] = m_stack[m_stackTop - 1 - i];
-    m_stackTop -= count;
+  int at = 0;
+  while (at < m_stackTop && RowsRemain()) {
+    int count = std::min(m_stackTop - at, m_width - m_column);
+    std::memcpy(m_pRows + m_column, m_stack + at, count);
+    at += count;
     m_column += count;
     if (m_column == m_width) RowComplete();
   }

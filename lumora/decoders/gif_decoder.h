@@ -22,8 +22,9 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   enum {
     kHoldSize = 1024,
     kTableSize = 4096,
-    // A string of the full table is at most one pixel per entry, so this stack never overflows.
-    kStackSize = kTableSize,
+    // A string of the full table is at most one pixel per entry, and one pixel more for the code
+    // being defined; behind it the slack of a piece written eight bytes at a time.
+    kStackSize = kTableSize + 16,
     kMaxCodeSize = 12,
     kMaxMinCodeSize = 11,
   };
@@ -65,8 +66,6 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_column = 0;
   int m_codeMask = 0;
   int m_pass = 0;
-  short m_prefix[kTableSize] = {};
-  BYTE m_suffix[kTableSize] = {};
   BYTE m_stack[kStackSize] = {};
   int m_bitOffset = 0;
   int m_interlaced = 0;
@@ -76,7 +75,6 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_code = 0;
   int m_oldCode = 0;
   int m_firstChar = 0;
-  int m_inCode = 0;
   int m_stackTop = 0;
   // Each code's string also as pieces of eight pixels, so that a string that fits the row is
   // written there directly, a piece at a time: m_tail holds its last 1 to 8 pixels, and

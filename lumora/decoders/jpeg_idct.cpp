@@ -1,11 +1,16 @@
 #include "lumora/decoders/jpeg_idct.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+
+#include "lumora/decoders/jpeg_idct_butterfly.h"
+#include "lumora/decoders/jpeg_simd_avx2.h"
+#include "lumora/framework/simd_level.h"
 
 const BYTE g_jpegZigzag[64] = {
     0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42, 3,  8,  12, 17, 25, 30,
@@ -24,42 +29,6 @@ namespace {
 // sqrt(2) * cos(k * pi / 16), k = 1..7, to nine decimals.
 const double kAanScale[8] = {1.0, 1.387039845, 1.306562965, 1.175875602,
                              1.0, 0.785694958, 0.541196100, 0.275899379};
-
-// The one-dimensional AAN butterfly on in[0..7], results to out[0..7]. T is float, or a vector of
-// floats whose lanes each run the same single-precision operations in the same order.
-template <class T>
-inline void Butterfly(const T* in, T* out) {
-  T t10 = in[0] + in[4];
-  T t11 = in[0] - in[4];
-  T t13 = in[2] + in[6];
-  T t12 = (in[2] - in[6]) * 1.414213562f - t13;
-  T e0 = t10 + t13;
-  T e3 = t10 - t13;
-  T e1 = t11 + t12;
-  T e2 = t11 - t12;
-
-  T z13 = in[5] + in[3];
-  T z10 = in[5] - in[3];
-  T z11 = in[1] + in[7];
-  T z12 = in[1] - in[7];
-  T o7 = z11 + z13;
-  T o11 = (z11 - z13) * 1.414213562f;
-  T z5 = (z10 + z12) * 1.847759065f;
-  T o10 = 1.082392200f * z12 - z5;
-  T o12 = -2.613125930f * z10 + z5;
-  T o6 = o12 - o7;
-  T o5 = o11 - o6;
-  T o4 = o10 + o5;
-
-  out[0] = e0 + o7;
-  out[1] = e1 + o6;
-  out[2] = e2 + o5;
-  out[3] = e3 - o4;
-  out[4] = e3 + o4;
-  out[5] = e2 - o5;
-  out[6] = e1 - o6;
-  out[7] = e0 - o7;
-}
 
 // Truncation toward zero with values beyond the 32-bit range clamped first, so that corrupt
 // coefficients give extreme samples rather than undefined behaviour.
@@ -114,11 +83,13 @@ void JpegScaleQuantTable(const WORD* pZigzagTable, float* pScaled) {
 
 #if defined(__SSE2__)
 
+namespace {
+
 // Four columns at a time, each vector lane one column; then the workspace is transposed so that
 // each lane is one row. Skipping the butterflies of a column whose AC entries are all zero
 // changes no bit of the result (its butterflies only add and multiply zeros), so this path does
 // them all.
-void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+void InverseDCTSse2(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
   V4 left[8], right[8];
   for (int r = 0; r < 8; ++r) {
     left[r] = Load(pCoefficients + 8 * r) * reinterpret_cast<V4>(_mm_loadu_ps(pScaled + 8 * r));
@@ -130,8 +101,8 @@ void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
     _mm_store_si128(reinterpret_cast<__m128i*>(pCoefficients + i), zero);
 
   V4 colsLeft[8], colsRight[8];
-  Butterfly(left, colsLeft);
-  Butterfly(right, colsRight);
+  JpegButterfly(left, colsLeft);
+  JpegButterfly(right, colsRight);
 
   // rows[half][c]: column c of rows 4 * half .. 4 * half + 3.
   V4 rows[2][8];
@@ -144,7 +115,7 @@ void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
     Transpose(in[0], in[1], in[2], in[3]);
     Transpose(in[4], in[5], in[6], in[7]);
     V4 out[8];
-    Butterfly(in, out);
+    JpegButterfly(in, out);
     Transpose(out[0], out[1], out[2], out[3]);
     Transpose(out[4], out[5], out[6], out[7]);
     for (int r = 0; r < 4; ++r) {
@@ -155,9 +126,11 @@ void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
   }
 }
 
-#else
+}  // namespace
 
-void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+#endif
+
+void JpegInverseDCTScalar(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
   float workspace[64];
   for (int c = 0; c < 8; ++c) {
     const int* in = pCoefficients + c;
@@ -169,20 +142,49 @@ void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
     }
     float column[8], out[8];
     for (int r = 0; r < 8; ++r) column[r] = static_cast<float>(in[8 * r]) * q[8 * r];
-    Butterfly(column, out);
+    JpegButterfly(column, out);
     for (int r = 0; r < 8; ++r) workspace[8 * r + c] = out[r];
   }
   for (int i = 0; i < 64; ++i) pCoefficients[i] = 0;
   for (int r = 0; r < 8; ++r) {
     float out[8];
-    Butterfly(workspace + 8 * r, out);
+    JpegButterfly(workspace + 8 * r, out);
     // Truncation and a plain shift, with no rounding constant: the samples are meant to come out
     // this way.
     for (int c = 0; c < 8; ++c) pSamples[8 * r + c] = Clamp((Truncate(out[c]) >> 3) + 128);
   }
 }
 
+namespace {
+
+typedef void (*InverseDCTFunction)(int*, const float*, BYTE*);
+
+InverseDCTFunction PickInverseDCT(int level) {
+  switch (level) {
+#if defined(__x86_64__)
+    case kTWSimdAvx2:
+      return JpegInverseDCTAvx2;
 #endif
+#if defined(__SSE2__)
+    case kTWSimdSse2:
+      return InverseDCTSse2;
+#endif
+    default:
+      return JpegInverseDCTScalar;
+  }
+}
+
+const InverseDCTFunction s_pInverseDCT = PickInverseDCT(TWGetSimdLevel());
+
+}  // namespace
+
+void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+  s_pInverseDCT(pCoefficients, pScaled, pSamples);
+}
+
+void JpegInverseDCTAt(int level, int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+  PickInverseDCT(std::min(level, TWGetSimdLevel()))(pCoefficients, pScaled, pSamples);
+}
 
 void JpegInverseDCTDcOnly(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
   float dc = static_cast<float>(pCoefficients[0]) * pScaled[0];

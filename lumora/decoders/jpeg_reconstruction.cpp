@@ -1,6 +1,6 @@
 // The members of CTWJPEG that turn decoded coefficients into pixels: scaled quantisation tables,
 // the inverse DCT of each block, its placement and upsampling in the MCU buffer, and the colour
-// conversion of each MCU into the band.
+// conversion of each MCU into the band (the row kernels are in jpeg_reconstruction_kernels.cpp).
 #include "lumora/decoders/jpeg_reconstruction.h"
 
 #include <algorithm>
@@ -14,6 +14,25 @@
 
 #include "lumora/decoders/jpeg_decoder.h"
 #include "lumora/decoders/jpeg_idct.h"
+#include "lumora/framework/simd_level.h"
+
+namespace {
+
+const int s_simdLevel = TWGetSimdLevel();
+
+// Each sample twice, eight samples to sixteen bytes.
+void DoubleSamples(const BYTE* samples, BYTE* row) {
+#if defined(__SSE2__)
+  if (s_simdLevel >= kTWSimdSse2) {
+    __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi8(eight, eight));
+    return;
+  }
+#endif
+  for (int c = 0; c < 8; ++c) row[2 * c] = row[2 * c + 1] = samples[c];
+}
+
+}  // namespace
 
 int CTWJPEG::PrepareQuantTables() {
   for (int i = 0; i < kMaxTables; ++i) {
@@ -55,7 +74,7 @@ void CTWJPEG::StoreBlock() {
         std::memcpy(row, samples, 8);
         break;
       case 2:
-        for (int c = 0; c < 8; ++c) row[2 * c] = row[2 * c + 1] = samples[c];
+        DoubleSamples(samples, row);
         break;
       default:
         for (int c = 0; c < 8; ++c) std::memset(row + c * hf, samples[c], hf);
@@ -85,56 +104,3 @@ void CTWJPEG::EmitMCU(BYTE* band) {
     m_firstRow += m_nMcuHeight;
   }
 }
-
-#if defined(__SSE2__)
-
-void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i center = _mm_set1_epi16(128);
-  alignas(16) uint32_t pixels[8];
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    auto widen = [&](const BYTE* p) {
-      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), zero);
-    };
-    __m128i luma = widen(y);
-    __m128i blueDiff = _mm_sub_epi16(widen(cb), center);
-    __m128i redDiff = _mm_sub_epi16(widen(cr), center);
-    // The same sums and shifts as JpegConvertYCbCr; every term fits 16 bits.
-    __m128i red = _mm_add_epi16(_mm_add_epi16(luma, redDiff), _mm_srai_epi16(redDiff, 1));
-    __m128i green =
-        _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(luma, _mm_srai_epi16(blueDiff, 2)),
-                                                  _mm_srai_epi16(blueDiff, 3)),
-                                    _mm_srai_epi16(redDiff, 1)),
-                      _mm_srai_epi16(redDiff, 2));
-    __m128i blue =
-        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(luma, blueDiff), _mm_srai_epi16(blueDiff, 1)),
-                      _mm_srai_epi16(blueDiff, 2));
-    // Saturating packs clamp to 0..255; then each pixel as the 32-bit word B, G, R, 0.
-    __m128i b8 = _mm_packus_epi16(blue, blue);
-    __m128i g8 = _mm_packus_epi16(green, green);
-    __m128i r8 = _mm_packus_epi16(red, red);
-    __m128i bg = _mm_unpacklo_epi8(b8, g8);
-    __m128i r0 = _mm_unpacklo_epi8(r8, zero);
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(bg, r0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4), _mm_unpackhi_epi16(bg, r0));
-    BYTE* out = bgr + 3 * i;
-    // Four bytes a pixel, each store's fourth byte overwritten by the next pixel; the last
-    // pixel of the row gets its three bytes alone, so nothing past the row is touched.
-    for (int k = 0; k < 7; ++k) std::memcpy(out + 3 * k, pixels + k, 4);
-    if (i + 8 < count) {
-      std::memcpy(out + 21, pixels + 7, 4);
-    } else {
-      std::memcpy(out + 21, pixels + 7, 3);
-    }
-  }
-  if (i < count) JpegConvertYCbCr(y + i, cb + i, cr + i, bgr + 3 * i, count - i);
-}
-
-#else
-
-void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
-  JpegConvertYCbCr(y, cb, cr, bgr, count);
-}
-
-#endif

@@ -23,8 +23,12 @@ inline void JpegConvertYCbCr(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE
   }
 }
 
-// The same for a row of an MCU (at most 32 pixels), eight pixels at a time where SSE2 is there.
+// The same for a row of an MCU (at most 32 pixels), eight or sixteen pixels at a time where the
+// processor has vectors for it.
 void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count);
+// The same with the path of one TWSimdLevel, or the widest the processor has below it, for tests.
+void JpegConvertYCbCrRowAt(int level, const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr,
+                           int count);
 
 // One component: blue, green and red all equal the sample.
 inline void JpegConvertGrey(const BYTE* y, BYTE* bgr, int count) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lumora/decoders/tiff_libtiff_reader.h"
+#include "lumora/decoders/tiff_row_kernels.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ void CTWTIFF::ConvertRow(const BYTE* __restrict in) {
     return;
   }
   BYTE* __restrict out = m_pRows;
-  for (int x = 0; x < 3 * m_width; x += 3) {
+  for (int x = 3 * TiffSwapRgbRun(in, out, m_width); x < 3 * m_width; x += 3) {
     out[x] = in[x + 2];
     out[x + 1] = in[x + 1];
     out[x + 2] = in[x];

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "lumora/display/display_image.h"
+#include "lumora/display/error_diffusion.h"
 #include "platform/gdi/cdc.h"
 #include "platform/gdi/gdi.h"
 
@@ -35,4 +36,5 @@ void CTWImage::CreateITable(CDC* pDC) {
   }
   static const COLORREF kGreys[5] = {0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF};
   for (int k = 0; k < 5; ++k) s_greyIndex[k] = BYTE(palette.GetNearestPaletteIndex(kGreys[k]));
+  twdisplay::MergeDitherCells(s_ITable, s_systemEntries);
 }

@@ -2,10 +2,18 @@
 // goes 3/8 to the right, 3/8 below and 1/4 below-right, scanned left to right on every row.
 #pragma once
 
+#include <cstdint>
+
 #include "lumora/display/pixel_writers.h"
 #include "platform/gdi/gdi_types.h"
 
 namespace twdisplay {
+
+// The colour lookup table and the palette colours it chooses, merged so that a pixel costs one
+// lookup: per cell, the index in the low byte, then the chosen entry's blue, green and red.
+extern uint32_t g_ditherCells[4096];
+// Rebuilds g_ditherCells from the lookup table and the system palette entries it names.
+void MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries);
 
 // kShift: divide by arithmetic shifts (toward minus infinity) instead of rounding toward zero.
 // Only the true-colour converter for 8-bit displays does so; the difference is intended.
@@ -13,13 +21,9 @@ template <bool kShift>
 class CErrorDiffusion {
  public:
   // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
-  // pEntries: the system palette colours that the table's indices name.
-  CErrorDiffusion(int* const errors[3], const BYTE* pITable, const PALETTEENTRY* pEntries)
-      : m_pBlue(errors[0]),
-        m_pGreen(errors[1]),
-        m_pRed(errors[2]),
-        m_pITable(pITable),
-        m_pEntries(pEntries) {}
+  // pCells: the merged table of MergeDitherCells.
+  CErrorDiffusion(int* const errors[3], const uint32_t* pCells)
+      : m_pBlue(errors[0]), m_pGreen(errors[1]), m_pRed(errors[2]), m_pCells(pCells) {}
 
   // What runs along one row for one channel: the term from the row above that the next pixel is
   // given, and the error carried from its left neighbour. The row loop keeps it as a local, so
@@ -44,13 +48,12 @@ class CErrorDiffusion {
   DevicePixel Map(CRowState& state, int i, BYTE b, BYTE g, BYTE r) const {
     const int vb = Corrected(state.m_blue, b), vg = Corrected(state.m_green, g),
               vr = Corrected(state.m_red, r);
-    const BYTE index = m_pITable[(vr & 0xF0) << 4 | (vg & 0xF0) | vb >> 4];
-    const PALETTEENTRY& chosen = m_pEntries[index];
+    const uint32_t cell = m_pCells[(vr & 0xF0) << 4 | (vg & 0xF0) | vb >> 4];
     // Measured against the pixel's own colour, not the corrected value.
-    Spread(state.m_blue, m_pBlue, i, b - chosen.peBlue);
-    Spread(state.m_green, m_pGreen, i, g - chosen.peGreen);
-    Spread(state.m_red, m_pRed, i, r - chosen.peRed);
-    return index;
+    Spread(state.m_blue, m_pBlue, i, b - int(cell >> 8 & 0xFF));
+    Spread(state.m_green, m_pGreen, i, g - int(cell >> 16 & 0xFF));
+    Spread(state.m_red, m_pRed, i, r - int(cell >> 24));
+    return cell & 0xFF;
   }
 
  private:
@@ -76,8 +79,7 @@ class CErrorDiffusion {
   int* m_pBlue;
   int* m_pGreen;
   int* m_pRed;
-  const BYTE* m_pITable;
-  const PALETTEENTRY* m_pEntries;
+  const uint32_t* m_pCells;
 };
 
 }  // namespace twdisplay

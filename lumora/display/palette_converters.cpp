@@ -9,6 +9,17 @@
 
 using namespace twdisplay;
 
+uint32_t twdisplay::g_ditherCells[4096];
+
+void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
+  for (int key = 0; key < 4096; ++key) {
+    const BYTE index = pITable[key];
+    const PALETTEENTRY& chosen = pEntries[index];
+    g_ditherCells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
+                         uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+  }
+}
+
 namespace {
 
 BYTE BlackIndex() { return CTWImage::s_greyIndex[0]; }
@@ -23,8 +34,8 @@ constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four 
 
 template <bool kShift>
 CPaletteMapping<CErrorDiffusion<kShift>> Diffusion(const CImageRows& rows) {
-  return {CErrorDiffusion<kShift>(rows.m_errors, CTWImage::s_ITable, CTWImage::s_systemEntries),
-          kTransparentImage, kTransparentMask};
+  return {CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells), kTransparentImage,
+          kTransparentMask};
 }
 
 template <bool kShift, class Writer>

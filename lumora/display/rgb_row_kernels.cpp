@@ -1,5 +1,7 @@
 #include "lumora/display/rgb_row_kernels.h"
 
+#include "lumora/framework/simd_level.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TW_HAVE_SSSE3_KERNELS 1
@@ -10,13 +12,14 @@ namespace twdisplay {
 #ifdef TW_HAVE_SSSE3_KERNELS
 namespace {
 
+// Both also answer false when the plain loops are forced.
 bool HaveSsse3() {
-  static const bool s_have = __builtin_cpu_supports("ssse3");
+  static const bool s_have = TWGetSimdLevel() >= kTWSimdSse2 && __builtin_cpu_supports("ssse3");
   return s_have;
 }
 
 bool HaveAvx2() {
-  static const bool s_have = __builtin_cpu_supports("avx2");
+  static const bool s_have = TWGetSimdLevel() >= kTWSimdAvx2;
   return s_have;
 }
 

@@ -24,6 +24,9 @@ TWLeadFileFacts ReadLeadFileInfo(const TWLeadFileInfo& info) {
   facts.fileSize = static_cast<DWORD>(ReadInt(info.bytes, 28));
   facts.orientation = ReadInt(info.bytes, 56);
   facts.totalPages = ReadInt(info.bytes, 64);
+  facts.exifOrientation = ReadInt(info.bytes, 40);
+  facts.delay = ReadInt(info.bytes, 48);
+  facts.loopCount = ReadInt(info.bytes, 52);
   return facts;
 }
 

@@ -40,11 +40,14 @@ struct TWLeadFileFacts {
   DWORD fileSize;
   int orientation;
   int totalPages;
+  int exifOrientation;  // byte 40: a JPEG's EXIF orientation tag (1-8), 0 none
+  int delay;            // byte 48: a GIF page's delay in hundredths of a second
+  int loopCount;        // byte 52: a GIF's loop count as stored (0 forever), -1 none
 };
-TWLeadFileFacts ReadLeadFileInfo(const TWLeadFileInfo& info);
+LUMORA_API TWLeadFileFacts ReadLeadFileInfo(const TWLeadFileInfo& info);
 
 // A zeroed TIFF option record with the page number at byte 16.
-void PrepareLeadTiffOption(TWLeadTiffOption* pOption, int nPage);
+LUMORA_API void PrepareLeadTiffOption(TWLeadTiffOption* pOption, int nPage);
 
 DWORD LeadBitmapFlags(const TWLeadBitmap* pBitmap);
 

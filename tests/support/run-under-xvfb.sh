@@ -9,6 +9,8 @@ for tool in Xvfb xauth xdpyinfo mcookie timeout; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
 done
 limit=${TARNWICK_XVFB_TIMEOUT:-120}
+# TARNWICK_XVFB_SCREEN gives another screen, as WIDTHxHEIGHTxDEPTH.
+screen=${TARNWICK_XVFB_SCREEN:-1280x1024x24}
 here=$(cd "$(dirname "$0")" && pwd)
 box=$(mktemp -d /tmp/xvfb-run-XXXXXX)
 server=
@@ -31,7 +33,7 @@ echo "ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 $(mcookie)
 mkfifo "$box/ready"
 # -noreset: by default the server resets whenever its last client goes, and a program that
 # connects meanwhile (the next step of a test, on a loaded machine) is turned away.
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1280x1024x24 \
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 "$screen" \
   3>"$box/ready" >"$box/xvfb.log" 2>&1 &
 server=$!
 number=$(timeout "$limit" head -n1 "$box/ready") || true

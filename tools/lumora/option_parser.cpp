@@ -55,12 +55,22 @@ bool COptionParser::TakeOneFile(std::string& path, std::string& error) const {
     path = m_positional[0];
     return true;
   }
-  if (m_positional.empty() && !m_lastTakenBy.empty()) {
-    error = "option " + m_lastTakenBy + " needs a value";
-  } else {
-    error = "expected exactly one FILE";
-  }
+  error = MissingFile("expected exactly one FILE");
   return false;
+}
+
+bool COptionParser::TakeFiles(std::vector<std::string>& paths, std::string& error) const {
+  paths = m_positional;
+  if (!paths.empty()) return true;
+  error = MissingFile("expected a FILE");
+  return false;
+}
+
+// An option that took the file as its value is the likelier slip.
+std::string COptionParser::MissingFile(const char* otherwise) const {
+  if (m_positional.empty() && !m_lastTakenBy.empty())
+    return "option " + m_lastTakenBy + " needs a value";
+  return otherwise;
 }
 
 bool WantsHelp(int argc, char** argv) {

@@ -21,8 +21,11 @@ class COptionParser {
   // The one positional argument; otherwise false with a reason. When there is none and the last
   // argument went to an option as its value ("--display FILE"), the reason names that option.
   bool TakeOneFile(std::string& path, std::string& error) const;
+  // The positional arguments, one at least; false with the reason otherwise.
+  bool TakeFiles(std::vector<std::string>& paths, std::string& error) const;
 
  private:
+  std::string MissingFile(const char* otherwise) const;
   bool IsOptionName(const std::string& arg) const {
     return m_valued.count(arg) != 0 || m_flags.count(arg) != 0;
   }

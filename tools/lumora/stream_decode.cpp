@@ -149,6 +149,11 @@ int CStreamDecode::Verdict(std::string& reason) {
   return 1;
 }
 
+bool CStreamDecode::Refused() {
+  std::string reason;
+  return m_bFailed && !m_bOverLimit && !ImageMissing() && Verdict(reason) == 1;
+}
+
 const char* CStreamDecode::State() {
   std::string reason;
   int status = Verdict(reason);

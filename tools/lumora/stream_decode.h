@@ -52,6 +52,9 @@ class CStreamDecode : private TWImageCallback {
   const std::string& TypeName() const { return m_typeName; }
   int Width() const;
   int Height() const;
+  // After End: the decoder refused the data as corrupt or unsupported, not for its size, so
+  // another reader may still take the file.
+  bool Refused();
   // "complete", "incomplete" or "corrupt", for a window title.
   const char* State();
 

@@ -1,0 +1,149 @@
+// Built with AVX2 (and without FMA, so that no multiply and add are fused); reached only through
+// the dispatch in jpeg_idct.cpp and jpeg_reconstruction.cpp. Includes nothing with inline
+// functions of its own beyond the butterfly, whose instances stay in this file.
+#include "lumora/decoders/jpeg_simd_avx2.h"
+
+#if defined(__AVX2__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "lumora/decoders/jpeg_idct_butterfly.h"
+
+namespace {
+
+typedef float V8 __attribute__((vector_size(32)));
+
+inline V8 AsV8(__m256 x) { return reinterpret_cast<V8>(x); }
+inline __m256 AsPs(V8 x) { return reinterpret_cast<__m256>(x); }
+
+// v[i] lane j becomes v[j] lane i.
+inline void Transpose8(V8* v) {
+  __m256 t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = _mm256_unpacklo_ps(AsPs(v[i]), AsPs(v[i + 1]));
+    t[i + 1] = _mm256_unpackhi_ps(AsPs(v[i]), AsPs(v[i + 1]));
+  }
+  for (int i = 0; i < 8; i += 4) {
+    u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  for (int i = 0; i < 4; ++i) {
+    v[i] = AsV8(_mm256_permute2f128_ps(u[i], u[i + 4], 0x20));
+    v[i + 4] = AsV8(_mm256_permute2f128_ps(u[i], u[i + 4], 0x31));
+  }
+}
+
+// (trunc(x) >> 3) + 128, as the plain loops give it: a value at or above 2^31 is first brought to
+// the largest float below it, and the conversion already answers INT32_MIN below -2^31.
+inline __m256i Descale(V8 x) {
+  __m256 limited = _mm256_min_ps(AsPs(x), _mm256_set1_ps(2147483520.0f));
+  __m256i whole = _mm256_cvttps_epi32(limited);
+  return _mm256_add_epi32(_mm256_srai_epi32(whole, 3), _mm256_set1_epi32(128));
+}
+
+// Rows a..a+3 of eight 32-bit samples each, clamped to bytes, as 32 bytes in row order.
+inline __m256i PackRows(const V8* rows) {
+  __m256i w01 = _mm256_packs_epi32(Descale(rows[0]), Descale(rows[1]));
+  __m256i w23 = _mm256_packs_epi32(Descale(rows[2]), Descale(rows[3]));
+  // Per 128-bit half: rows 0..3, columns 0..3 in the low half and 4..7 in the high one.
+  __m256i bytes = _mm256_packus_epi16(w01, w23);
+  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The positions of blue (0), green (1) or red (2) bytes of pixels 0..15 in bytes 16 * part to
+// 16 * part + 15 of the interleaved row; -1 (0x80 to the shuffle) elsewhere.
+constexpr int8_t Spread(int channel, int part, int j) {
+  return (16 * part + j) % 3 == channel ? static_cast<int8_t>((16 * part + j) / 3) : -1;
+}
+
+template <int kChannel, int kPart>
+inline __m128i SpreadMask() {
+  return _mm_setr_epi8(
+      Spread(kChannel, kPart, 0), Spread(kChannel, kPart, 1), Spread(kChannel, kPart, 2),
+      Spread(kChannel, kPart, 3), Spread(kChannel, kPart, 4), Spread(kChannel, kPart, 5),
+      Spread(kChannel, kPart, 6), Spread(kChannel, kPart, 7), Spread(kChannel, kPart, 8),
+      Spread(kChannel, kPart, 9), Spread(kChannel, kPart, 10), Spread(kChannel, kPart, 11),
+      Spread(kChannel, kPart, 12), Spread(kChannel, kPart, 13), Spread(kChannel, kPart, 14),
+      Spread(kChannel, kPart, 15));
+}
+
+template <int kPart>
+inline __m128i Interleave(__m128i b, __m128i g, __m128i r) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, SpreadMask<0, kPart>()),
+                                   _mm_shuffle_epi8(g, SpreadMask<1, kPart>())),
+                      _mm_shuffle_epi8(r, SpreadMask<2, kPart>()));
+}
+
+// The same sums and shifts as JpegConvertYCbCr, on 16-bit lanes; every term fits.
+inline void ConvertLanes(__m256i luma, __m256i cb, __m256i cr, __m256i& blue, __m256i& green,
+                         __m256i& red) {
+  const __m256i center = _mm256_set1_epi16(128);
+  __m256i blueDiff = _mm256_sub_epi16(cb, center);
+  __m256i redDiff = _mm256_sub_epi16(cr, center);
+  red = _mm256_add_epi16(_mm256_add_epi16(luma, redDiff), _mm256_srai_epi16(redDiff, 1));
+  green = _mm256_sub_epi16(
+      _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(luma, _mm256_srai_epi16(blueDiff, 2)),
+                                        _mm256_srai_epi16(blueDiff, 3)),
+                       _mm256_srai_epi16(redDiff, 1)),
+      _mm256_srai_epi16(redDiff, 2));
+  blue = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(luma, blueDiff), _mm256_srai_epi16(blueDiff, 1)),
+      _mm256_srai_epi16(blueDiff, 2));
+}
+
+// Sixteen 16-bit lanes to sixteen bytes in order, clamped to 0..255.
+inline __m128i Narrow(__m256i x) {
+  return _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+}
+
+inline __m256i Widen(const BYTE* p, int count) {
+  __m128i bytes = count == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                              : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm256_cvtepu8_epi16(bytes);
+}
+
+}  // namespace
+
+// The eight columns are the lanes of each row vector; after a transpose the eight rows are.
+void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+  V8 rows[8];
+  for (int r = 0; r < 8; ++r) {
+    __m256i coefficients =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pCoefficients + 8 * r));
+    rows[r] = AsV8(_mm256_cvtepi32_ps(coefficients)) * AsV8(_mm256_loadu_ps(pScaled + 8 * r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pCoefficients + 8 * r), _mm256_setzero_si256());
+  }
+  V8 workspace[8], samples[8];
+  JpegButterfly(rows, workspace);
+  Transpose8(workspace);
+  JpegButterfly(workspace, samples);
+  Transpose8(samples);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pSamples), PackRows(samples));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pSamples + 32), PackRows(samples + 4));
+}
+
+int JpegConvertYCbCrRunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
+  int i = 0;
+  while (count - i >= 8) {
+    const int n = count - i >= 16 ? 16 : 8;
+    __m256i blue, green, red;
+    ConvertLanes(Widen(y + i, n), Widen(cb + i, n), Widen(cr + i, n), blue, green, red);
+    __m128i b = Narrow(blue), g = Narrow(green), r = Narrow(red);
+    BYTE* out = bgr + 3 * i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Interleave<0>(b, g, r));
+    if (n == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), Interleave<1>(b, g, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), Interleave<2>(b, g, r));
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), Interleave<1>(b, g, r));
+    }
+    i += n;
+  }
+  return i;
+}
+
+#endif

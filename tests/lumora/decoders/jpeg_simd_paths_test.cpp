@@ -1,0 +1,82 @@
+// Each vector path of sample reconstruction the processor has (SSE2, AVX2) against the plain
+// loops it must match byte for byte, on random and extreme inputs. The tool's traces and pictures
+// are compared with TARNWICK_SCALAR=1 as well (simd_scalar_match_test).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "lumora/decoders/jpeg_idct.h"
+#include "lumora/decoders/jpeg_reconstruction.h"
+#include "lumora/framework/simd_level.h"
+
+namespace {
+
+struct BlockCase {
+  const char* name;
+  int magnitude;  // coefficients drawn from -magnitude..magnitude
+  int density;    // percent of AC positions set
+};
+
+const BlockCase kBlockCases[] = {
+    {"photograph-like", 200, 20},
+    {"every coefficient", 1023, 100},
+    {"beyond the 16-bit range", 1 << 20, 50},
+    {"near the 32-bit ends", 2147483647, 30},
+};
+
+TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
+  std::mt19937 random(19);
+  for (const BlockCase& c : kBlockCases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<int> value(-c.magnitude, c.magnitude), percent(0, 99),
+        quant(1, 255);
+    for (int round = 0; round < 2000; ++round) {
+      WORD table[64];
+      for (WORD& q : table) q = static_cast<WORD>(quant(random));
+      float scaled[64];
+      JpegScaleQuantTable(table, scaled);
+      alignas(16) int block[64], plain[64];
+      for (int i = 0; i < 64; ++i)
+        block[i] = (i == 0 || percent(random) < c.density) ? value(random) : 0;
+      std::memcpy(plain, block, sizeof block);
+      BYTE plainSamples[64];
+      JpegInverseDCTScalar(plain, scaled, plainSamples);
+      for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+        alignas(16) int wide[64];
+        std::memcpy(wide, block, sizeof block);
+        BYTE wideSamples[64];
+        JpegInverseDCTAt(level, wide, scaled, wideSamples);
+        ASSERT_EQ(0, std::memcmp(wideSamples, plainSamples, 64))
+            << "round " << round << " level " << level;
+        ASSERT_TRUE(std::all_of(wide, wide + 64, [](int x) { return x == 0; }));
+      }
+    }
+  }
+}
+
+TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int count = 1; count <= 32; ++count) {
+    SCOPED_TRACE(count);
+    std::vector<BYTE> y(count), cb(count), cr(count);
+    for (int i = 0; i < count; ++i) {
+      y[i] = static_cast<BYTE>(byte(random));
+      cb[i] = static_cast<BYTE>(byte(random));
+      cr[i] = static_cast<BYTE>(byte(random));
+    }
+    // One byte past the row on each side shows any write outside it.
+    std::vector<BYTE> plain(3 * count + 2, 0xA5);
+    JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
+    for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+      std::vector<BYTE> wide(3 * count + 2, 0xA5);
+      JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count);
+      ASSERT_EQ(wide, plain) << "level " << level;
+    }
+  }
+}
+
+}  // namespace
