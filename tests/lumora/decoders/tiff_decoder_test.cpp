@@ -234,7 +234,8 @@ std::vector<BYTE> BuildTiff(bool big, const std::vector<Entry>& entries,
 }
 
 // A file of a hundred chunks, whose store grows and may move several times while it arrives, in
-// blocks of a few sizes and in one block; whole again after a second start of the same decoder.
+// blocks of a few sizes and in one block; whole again when the same decoder takes it after itself
+// and after a small file, on the pages the earlier file left.
 TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
   const int kWidth = 1000, kHeight = 1024;
   std::vector<BYTE> pixels(static_cast<size_t>(kWidth) * kHeight);
@@ -259,16 +260,17 @@ TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
   }
   CEventRecorder recorder;
   CTWTIFF decoder(&recorder, 0);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
+  std::vector<BYTE> small = ReadBytes(Fixture("rgb-be-128.tif"));
+  for (const std::vector<BYTE>* input : {&file, &file, &small, &file}) {
+    SCOPED_TRACE(input->size());
     ASSERT_EQ(decoder.BeginDecompress(), 3);
-    EXPECT_EQ(decoder.Decompress(file.data(), static_cast<LONG>(file.size())), 3);
+    EXPECT_EQ(decoder.Decompress(input->data(), static_cast<LONG>(input->size())), 3);
     EXPECT_EQ(decoder.EndDecompress(), 3);
-    ASSERT_EQ(decoder.m_chunks.Size(), file.size());
-    EXPECT_TRUE(std::equal(file.begin(), file.end(), decoder.m_chunks.Data()));
+    ASSERT_EQ(decoder.m_chunks.Size(), input->size());
+    EXPECT_TRUE(std::equal(input->begin(), input->end(), decoder.m_chunks.Data()));
 #if defined(__SANITIZE_ADDRESS__)
     // A read past the joined file is caught, as past a heap block.
-    const BYTE* end = decoder.m_chunks.Data() + file.size();
+    const BYTE* end = decoder.m_chunks.Data() + input->size();
     EXPECT_FALSE(__asan_address_is_poisoned(end - 1));
     EXPECT_TRUE(__asan_address_is_poisoned(end));
 #endif
