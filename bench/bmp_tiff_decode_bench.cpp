@@ -1,9 +1,11 @@
-// Throughput of CTWBMP on a large 24-bit bitmap and of CTWTIFF on an RGB TIFF, beside libtiff
-// reading the same TIFF with TIFFReadScanline, all from memory. The inputs are made here.
+// Throughput of CTWBMP on large 24-bit, 16-bit bit-field and RLE8 bitmaps and of CTWTIFF on an RGB
+// TIFF, beside libtiff reading the same TIFF with TIFFReadScanline, all from memory. The inputs
+// are made here.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,25 +29,76 @@ void Put32(std::vector<BYTE>& d, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) d[at + i] = static_cast<BYTE>(v >> (8 * i));
 }
 
+// The file and information headers of a kWidth x kHeight bitmap, and `extra` bytes (colour masks
+// or table) behind them; the pixels are appended.
+std::vector<BYTE> BmpHeaders(int bits, int compression, const std::vector<BYTE>& extra) {
+  std::vector<BYTE> d(54);
+  d[0] = 'B';
+  d[1] = 'M';
+  Put32(d, 10, static_cast<uint32_t>(54 + extra.size()));
+  Put32(d, 14, 40);
+  Put32(d, 18, kWidth);
+  Put32(d, 22, kHeight);
+  d[26] = 1;
+  d[28] = static_cast<BYTE>(bits);
+  Put32(d, 30, static_cast<uint32_t>(compression));
+  d.resize(54 + extra.size());
+  std::copy(extra.begin(), extra.end(), d.begin() + 54);
+  return d;
+}
+
 const std::vector<BYTE>& Bmp24() {
   static std::vector<BYTE> file = [] {
     int rowBytes = (3 * kWidth + 3) / 4 * 4;
-    std::vector<BYTE> d(54 + static_cast<size_t>(rowBytes) * kHeight);
-    d[0] = 'B';
-    d[1] = 'M';
-    Put32(d, 2, static_cast<uint32_t>(d.size()));
-    Put32(d, 10, 54);
-    Put32(d, 14, 40);
-    Put32(d, 18, kWidth);
-    Put32(d, 22, kHeight);
-    d[26] = 1;
-    d[28] = 24;
+    std::vector<BYTE> d = BmpHeaders(24, 0, {});
+    d.resize(54 + static_cast<size_t>(rowBytes) * kHeight);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         for (int c = 0; c < 3; ++c)
           d[54 + static_cast<size_t>(y) * rowBytes + 3 * x + c] = PixelByte(x, y, c);
       }
     }
+    return d;
+  }();
+  return file;
+}
+
+// 5-6-5 bit fields, the masks behind the 40-byte header.
+const std::vector<BYTE>& Bmp16() {
+  static std::vector<BYTE> file = [] {
+    std::vector<BYTE> masks(12);
+    Put32(masks, 0, 0xF800);
+    Put32(masks, 4, 0x07E0);
+    Put32(masks, 8, 0x001F);
+    std::vector<BYTE> d = BmpHeaders(16, 3, masks);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        d.push_back(PixelByte(x, y, 0));
+        d.push_back(PixelByte(x, y, 1));
+      }
+    }
+    return d;
+  }();
+  return file;
+}
+
+// RLE8: runs of 1 to 16 pixels and an end of line per row, as a palette picture with flat areas
+// is coded.
+const std::vector<BYTE>& Rle8() {
+  static std::vector<BYTE> file = [] {
+    std::vector<BYTE> d = BmpHeaders(8, 1, std::vector<BYTE>(1024, 0x40));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth;) {
+        int run = std::min(kWidth - x, 1 + (x * 7 + y) % 16);
+        d.push_back(static_cast<BYTE>(run));
+        d.push_back(PixelByte(x, y, 0));
+        x += run;
+      }
+      d.push_back(0);
+      d.push_back(0);
+    }
+    d.push_back(0);
+    d.push_back(1);
     return d;
   }();
   return file;
@@ -108,6 +161,10 @@ void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int 
 }
 
 void BM_CTWBMP_24bit(benchmark::State& state) { DecodeInBlocks<CTWBMP>(state, Bmp24(), 3); }
+void BM_CTWBMP_16bit_bitfields(benchmark::State& state) {
+  DecodeInBlocks<CTWBMP>(state, Bmp16(), 3);
+}
+void BM_CTWBMP_rle8(benchmark::State& state) { DecodeInBlocks<CTWBMP>(state, Rle8(), 3); }
 void BM_CTWTIFF_rgb(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffRgb(), 3); }
 
 // libtiff over the same bytes in memory.
@@ -161,6 +218,8 @@ void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CTWBMP_24bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWBMP_16bit_bitfields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
 

@@ -67,10 +67,10 @@ void BM_DitherRgbTo8(benchmark::State& state) {
   int* errors[3] = {blue.data(), green.data(), red.data()};
   std::vector<BYTE> line(kWidth + 4);
   for (auto _ : state) {
-    CPaletteMapping<CErrorDiffusion<true>> mapping(CErrorDiffusion<true>(errors, cells), 0, 255);
+    const CErrorDiffusion<true> diffusion(errors, cells);
     for (int y = 0; y < kHeight; ++y) {
-      ConvertPixels(CRgbSource{&picture[size_t(3) * kWidth * y]}, mapping, CWriterIndex8(),
-                    line.data(), nullptr, kWidth);
+      diffusion.Row(CRgbSource{&picture[size_t(3) * kWidth * y]}, CWriterIndex8(), line.data(),
+                    nullptr, kWidth, 0, 255);
       benchmark::DoNotOptimize(line.data());
     }
   }

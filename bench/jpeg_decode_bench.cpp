@@ -1,6 +1,8 @@
-// Decoding a 12-megapixel quality-90 JPEG, 4:2:0 (argument 1) and 4:4:4 (0): CTWJPEG beside
-// libjpeg-turbo's jpeg_read_scanlines to BGR with default settings, on the same file in the same
-// run. The file is made in memory with libjpeg-turbo from a synthetic picture (bench/support).
+// Decoding a 12-megapixel quality-90 JPEG, 4:2:0 (argument 1), 4:4:4 (0) and 4:2:0 in libjpeg's
+// default ten progressive scans (2): CTWJPEG beside libjpeg-turbo's jpeg_read_scanlines to BGR
+// with default settings, on the same file in the same run. The files are made in memory with
+// libjpeg-turbo from a synthetic picture (bench/support). CTWJPEG shows a progressive file's whole
+// picture after each scan, libjpeg-turbo only once at the end.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -18,24 +20,19 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-const std::vector<unsigned char>& File(int subsampled) {
-  static const std::vector<unsigned char> file420 = MakeBenchJpeg(kWidth, kHeight, 90, true),
-                                          file444 = MakeBenchJpeg(kWidth, kHeight, 90, false);
-  return subsampled ? file420 : file444;
-}
+enum { k444 = 0, k420 = 1, kProgressive420 = 2 };
 
-// Touches each band as a consumer would, so that nothing is optimised away.
-struct BandSink : TWImageCallback {
-  uint64_t sum = 0;
-  void OnHeader(CTWImageDecoder*) override {}
-  void OnProgress(CTWImageDecoder* d, int done) override {
-    if (!done) sum += d->m_pRows[0] + d->m_pRows[d->m_stride - 1];
-  }
-};
+const std::vector<unsigned char>& File(int kind) {
+  static const std::vector<unsigned char> file444 = MakeBenchJpeg(kWidth, kHeight, 90, false),
+                                          file420 = MakeBenchJpeg(kWidth, kHeight, 90, true),
+                                          progressive =
+                                              MakeBenchJpeg(kWidth, kHeight, 90, true, true);
+  return kind == k444 ? file444 : (kind == k420 ? file420 : progressive);
+}
 
 void BM_LumoraJpeg(benchmark::State& state) {
   const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
-  BandSink sink;
+  RowSink sink;
   CTWJPEG decoder(&sink, 0);
   for (auto _ : state) {
     // The blocks the graphics document feeds.
@@ -74,8 +71,12 @@ void BM_LibjpegTurbo(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_LumoraJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegTurbo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumoraJpeg)->Arg(k420)->Arg(k444)->Arg(kProgressive420)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegTurbo)
+    ->Arg(k420)
+    ->Arg(k444)
+    ->Arg(kProgressive420)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,7 +42,8 @@ int AppendToVector(GifFileType* gif, const GifByteType* bytes, int count) {
 
 }  // namespace
 
-std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsampled) {
+std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsampled,
+                                bool progressive) {
   std::vector<unsigned char> rgb = PhotoPixels(width, height);
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -59,6 +60,7 @@ std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsamp
   jpeg_set_quality(&info, quality, TRUE);
   info.comp_info[0].h_samp_factor = subsampled ? 2 : 1;
   info.comp_info[0].v_samp_factor = subsampled ? 2 : 1;
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = &rgb[static_cast<size_t>(info.next_scanline) * width * 3];

@@ -8,8 +8,9 @@
 #include "platform/types.h"
 
 // A baseline JPEG of the given size and quality, 4:2:0 (or 4:4:4 when not subsampled), written by
-// libjpeg-turbo.
-std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsampled = true);
+// libjpeg-turbo; with `progressive`, the same picture in libjpeg's default progressive scans.
+std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsampled = true,
+                                bool progressive = false);
 
 // A 256-colour GIF written by giflib; with `noise` 0 it compresses like a drawing, with a few
 // levels of noise about like a photograph reduced to a palette.

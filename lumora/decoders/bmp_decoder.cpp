@@ -13,8 +13,24 @@ constexpr int kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr int kCoreHeaderSize = 12;  // BITMAPCOREHEADER
 constexpr int kMaxPaletteEntries = 256;
 // biCompression values.
-constexpr DWORD kCompressionJpeg = 4;  // BI_JPEG
-constexpr DWORD kCompressionPng = 5;   // BI_PNG
+constexpr DWORD kCompressionNone = 0;            // BI_RGB
+constexpr DWORD kCompressionRle8 = 1;            // BI_RLE8
+constexpr DWORD kCompressionRle4 = 2;            // BI_RLE4
+constexpr DWORD kCompressionBitFields = 3;       // BI_BITFIELDS
+constexpr DWORD kCompressionJpeg = 4;            // BI_JPEG
+constexpr DWORD kCompressionPng = 5;             // BI_PNG
+constexpr DWORD kCompressionAlphaBitFields = 6;  // BI_ALPHABITFIELDS
+// 11 to 13: BI_CMYK, BI_CMYKRLE8, BI_CMYKRLE4.
+constexpr DWORD kCompressionCmyk = 11;
+constexpr DWORD kCompressionCmykRle4 = 13;
+// The 40-byte header, the V2 and V3 headers with the colour masks inside, and V4 and V5.
+constexpr DWORD kInfoHeaderSizes[] = {40, 52, 56, 108, 124};
+// OS/2 2.x headers, whose compression values mean other things.
+constexpr DWORD kOs2HeaderShort = 16, kOs2HeaderLong = 64;
+// Red, green and blue masks behind a 40-byte header, and an alpha mask after them for
+// BI_ALPHABITFIELDS.
+constexpr int kMaskBytesAfterHeader = 12;
+constexpr int kAlphaMaskBytes = 4;
 
 WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 
@@ -24,6 +40,10 @@ DWORD ReadDword(const BYTE* p) {
 }
 
 bool IsPaletteDepth(int bits) { return bits == 1 || bits == 4 || bits == 8; }
+bool IsMaskedDepth(int bits) { return bits == 16 || bits == 32; }
+bool IsBitFields(DWORD compression) {
+  return compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
+}
 
 // Bytes of the row buffer: the whole stored row (a multiple of 4 bytes in the file), expanded to
 // one byte per pixel for palette files, padding pixels included.
@@ -68,6 +88,9 @@ int CTWBMP::BeginDecompress() {
   m_bTopDown = false;
   m_rowFileBytes = 0;
   m_bytesPerFileByte = 1;
+  m_headerSize = 0;
+  m_bMasks = false;
+  m_pixelReader = kUnchosen;
   return OpenInput();
 }
 
@@ -102,53 +125,98 @@ int CTWBMP::ReadFileHeader() {
 int CTWBMP::ReadHeaderSize() {
   if (m_input.m_nBuffered < 4) return TW_DECODE_MORE;
   DWORD size = ReadDword(m_input.m_pCursor);
-  if (size == kInfoHeaderSize) {
-    m_state = kInfoHeader;
-  } else if (size == kCoreHeaderSize) {
+  if (size == kCoreHeaderSize) {
     m_state = kCoreHeader;
-  } else {
-    return TW_DECODE_ERROR;
+    return TW_DECODE_MORE;
   }
-  return TW_DECODE_MORE;
+  if (size == kOs2HeaderShort || size == kOs2HeaderLong) {
+    return Refuse("OS/2 2.x BMP is not supported");
+  }
+  for (DWORD known : kInfoHeaderSizes) {
+    if (size == known) {
+      m_headerSize = size;
+      m_state = kInfoHeader;
+      return TW_DECODE_MORE;
+    }
+  }
+  return TW_DECODE_ERROR;
 }
 
 int CTWBMP::ReadInfoHeader() {
-  if (m_input.m_nBuffered < kInfoHeaderSize) return TW_DECODE_MORE;
+  int headerSize = static_cast<int>(m_headerSize);
+  if (m_input.m_nBuffered < headerSize) return TW_DECODE_MORE;
   const BYTE* header = m_input.m_pCursor;
   int width = static_cast<LONG>(ReadDword(header + 4));
   int height = static_cast<LONG>(ReadDword(header + 8));
   int bits = ReadWord(header + 14);
   DWORD compression = ReadDword(header + 16);
   DWORD coloursUsed = ReadDword(header + 32);
-  // A bitmap that wraps a whole JPEG or PNG file (as printers take them) has no rows of its own.
-  if (compression == kCompressionJpeg)
-    return Refuse("BMP with embedded JPEG data is not supported");
-  if (compression == kCompressionPng) return Refuse("BMP with embedded PNG data is not supported");
-  if (!IsPaletteDepth(bits) && bits != 24) return TW_DECODE_ERROR;
+  int status = CheckDepth(bits, compression);
+  if (status != TW_DECODE_MORE) return status;
+  // The 40-byte header keeps a bit-field file's masks in the bytes behind it.
+  int maskBytes = 0;
+  if (IsMaskedDepth(bits) && IsBitFields(compression) && headerSize == kInfoHeaderSize) {
+    maskBytes =
+        kMaskBytesAfterHeader + (compression == kCompressionAlphaBitFields ? kAlphaMaskBytes : 0);
+    if (m_input.m_nBuffered < headerSize + maskBytes) return TW_DECODE_MORE;
+  }
   int entries = 0;
   if (IsPaletteDepth(bits)) {
     // A larger table never fits the staging buffer, nor byte 0 of the colour table.
     if (coloursUsed > kMaxPaletteEntries) return TW_DECODE_ERROR;
     entries = coloursUsed ? static_cast<int>(coloursUsed) : 1 << bits;
   }
+  status = ReadMasks(header, bits, compression);
+  if (status != TW_DECODE_MORE) return status;
   // A negative height marks rows stored top down.
   bool topDown = height < 0;
   if (topDown) {
     if (height < -kTWMaxImageDimension) return TW_DECODE_ERROR;
     height = -height;
   }
-  int status = StartImage(width, height, bits, entries, 4);
+  status = StartImage(width, height, bits, entries, 4);
   if (status != TW_DECODE_MORE) return status;
-  // Any value but 0 is refused when the pixels begin, after the header and the colour table.
+  // Compression is judged when the pixels begin, after the header and the colour table.
   m_compression = compression > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(compression);
   m_bTopDown = topDown;
   if (topDown) {
     m_firstRow = 0;
     m_updateRect.bottom = 0;
   }
-  Consume(kInfoHeaderSize);
-  m_bytesBefore += kInfoHeaderSize;
+  Consume(headerSize + maskBytes);
+  m_bytesBefore += headerSize + maskBytes;
   ReportHeader();
+  return TW_DECODE_MORE;
+}
+
+// The depths read, and the kinds of file known but not read, refused with their reason.
+int CTWBMP::CheckDepth(int bits, DWORD compression) {
+  // A bitmap that wraps a whole JPEG or PNG file (as printers take them) has no rows of its own.
+  if (compression == kCompressionJpeg) {
+    return Refuse("BMP with embedded JPEG data is not supported");
+  }
+  if (compression == kCompressionPng) return Refuse("BMP with embedded PNG data is not supported");
+  if (bits == 2) return Refuse("BMP of 2 bits per pixel is not supported");
+  if (bits == 64) return Refuse("BMP of 64 bits per pixel is not supported");
+  if (IsPaletteDepth(bits) || bits == 24 || IsMaskedDepth(bits)) return TW_DECODE_MORE;
+  return TW_DECODE_ERROR;
+}
+
+// The colour masks of a 16- or 32-bit file: its own for bit fields (alpha is not used), the
+// defaults when it is uncompressed. Files of other depths, or other compressions, have none.
+int CTWBMP::ReadMasks(const BYTE* header, int bits, DWORD compression) {
+  m_bMasks = false;
+  if (!IsMaskedDepth(bits)) return TW_DECODE_MORE;
+  if (compression == kCompressionNone) {
+    m_bMasks = m_bitFields.BuildDefault(bits);
+  } else if (IsBitFields(compression)) {
+    // 52 bytes and more hold the masks at offset 40; the 40-byte header has them right behind it.
+    const BYTE* masks = header + kInfoHeaderSize;
+    if (!m_bitFields.Build(bits, ReadDword(masks), ReadDword(masks + 4), ReadDword(masks + 8))) {
+      return TW_DECODE_ERROR;
+    }
+    m_bMasks = true;
+  }
   return TW_DECODE_MORE;
 }
 
@@ -189,13 +257,13 @@ int CTWBMP::StartImage(int width, int height, int fileBits, int entries, int tab
   m_width = width;
   m_height = height;
   m_fileBits = fileBits;
-  m_bitsPerPixel = fileBits == 24 ? 24 : 8;
+  m_bitsPerPixel = IsPaletteDepth(fileBits) ? 8 : 24;
   m_stride = stride;
   m_pRows = rows;
   m_pPalette = palette;
   m_paletteEntries = entries;
   m_bytesPerFileByte = fileBits == 1 ? 8 : fileBits == 4 ? 2 : 1;
-  m_rowFileBytes = stride / m_bytesPerFileByte;
+  m_rowFileBytes = (fileBits * width + 31) / 32 * 4;
   m_firstRow = height - 1;
   m_updateRect.right = width;
   m_updateRect.bottom = height - 1;
@@ -224,9 +292,44 @@ int CTWBMP::ReadColourTable(int entrySize) {
 }
 
 int CTWBMP::ReadPixels() {
-  if (m_compression != 0) return TW_DECODE_ERROR;
-  // The pixels start at the file header's offset when that lies beyond the colour table; an
-  // offset inside the headers is taken to mean the bytes right after them.
+  if (m_pixelReader == kUnchosen) {
+    int status = ChoosePixelReader();
+    if (status != TW_DECODE_MORE) return status;
+  }
+  if (!SkipToPixels()) return TW_DECODE_MORE;
+  switch (m_pixelReader) {
+    case kMasked:
+      return ReadMaskedRows();
+    case kRunLength:
+      return ReadRunLengthRows();
+    default:
+      return ReadPlainRows();
+  }
+}
+
+// By the compression and the depth; what fits none of the readers is refused here, once the
+// header and the colour table have been read.
+int CTWBMP::ChoosePixelReader() {
+  DWORD compression = static_cast<DWORD>(m_compression);
+  if (m_bMasks) {
+    m_pixelReader = kMasked;
+  } else if (compression == kCompressionNone && !IsMaskedDepth(m_fileBits)) {
+    m_pixelReader = kPlain;
+  } else if ((compression == kCompressionRle8 && m_fileBits == 8) ||
+             (compression == kCompressionRle4 && m_fileBits == 4)) {
+    m_rle.Start(m_fileBits, m_stride, m_height, m_paletteEntries);
+    m_pixelReader = kRunLength;
+  } else if (compression >= kCompressionCmyk && compression <= kCompressionCmykRle4) {
+    return Refuse("CMYK BMP is not supported");
+  } else {
+    return TW_DECODE_ERROR;
+  }
+  return TW_DECODE_MORE;
+}
+
+// The pixels start at the file header's offset when that lies beyond the colour table; an offset
+// inside the headers is taken to mean the bytes right after them. True once they are due.
+bool CTWBMP::SkipToPixels() {
   if (m_pixelOffset > m_bytesBefore) {
     m_skipBytes = m_pixelOffset - m_bytesBefore;
     m_bytesBefore = m_pixelOffset;
@@ -235,8 +338,23 @@ int CTWBMP::ReadPixels() {
     int skip = static_cast<int>(std::min<DWORD>(m_skipBytes, m_input.m_nBuffered));
     Consume(skip);
     m_skipBytes -= skip;
-    if (m_skipBytes > 0) return TW_DECODE_MORE;
   }
+  return m_skipBytes == 0;
+}
+
+bool CTWBMP::FinishRow() {
+  ReportRows();
+  m_column = 0;
+  if (m_bTopDown ? ++m_firstRow == m_height : --m_firstRow < 0) {
+    m_state = kComplete;
+    return true;
+  }
+  return false;
+}
+
+// Palette and 24-bit rows: every file byte becomes whole output bytes, so any number of buffered
+// bytes is taken. m_column counts output bytes.
+int CTWBMP::ReadPlainRows() {
   while (m_input.m_nBuffered > 0) {
     int fileColumn = m_column / m_bytesPerFileByte;
     int count = std::min(m_input.m_nBuffered, m_rowFileBytes - fileColumn);
@@ -244,12 +362,43 @@ int CTWBMP::ReadPixels() {
     m_column += count * m_bytesPerFileByte;
     Consume(count);
     if (m_column < m_stride) continue;
-    ReportRows();
-    m_column = 0;
-    if (m_bTopDown ? ++m_firstRow == m_height : --m_firstRow < 0) {
-      m_state = kComplete;
-      break;
-    }
+    if (FinishRow()) break;
   }
   return TW_DECODE_MORE;
+}
+
+// 16- and 32-bit rows, whole pixels at a time, then the row's padding. m_column counts the file
+// bytes of the row taken.
+int CTWBMP::ReadMaskedRows() {
+  int bytesPerPixel = m_bitFields.BytesPerPixel();
+  int pixelBytes = m_width * bytesPerPixel;
+  while (m_input.m_nBuffered > 0) {
+    if (m_column < pixelBytes) {
+      int count = std::min(m_input.m_nBuffered, pixelBytes - m_column) / bytesPerPixel;
+      if (count == 0) break;  // part of a pixel: it waits for the rest
+      m_bitFields.Convert(m_pRows + m_column / bytesPerPixel * 3, m_input.m_pCursor, count);
+      Consume(count * bytesPerPixel);
+      m_column += count * bytesPerPixel;
+    } else {
+      int padding = std::min(m_input.m_nBuffered, m_rowFileBytes - m_column);
+      Consume(padding);
+      m_column += padding;
+    }
+    if (m_column == m_rowFileBytes && FinishRow()) break;
+  }
+  return TW_DECODE_MORE;
+}
+
+// Each row is reported as soon as its commands are read; the row buffer is cleared behind it, so
+// that what the next row's commands pass over is index 0.
+int CTWBMP::ReadRunLengthRows() {
+  for (;;) {
+    int consumed = 0;
+    int result = m_rle.Decode(m_pRows, m_input.m_pCursor, m_input.m_nBuffered, consumed);
+    Consume(consumed);
+    if (result == CTWBmpRleReader::kNeedMore) return TW_DECODE_MORE;
+    if (result == CTWBmpRleReader::kBad) return TW_DECODE_ERROR;
+    if (FinishRow()) return TW_DECODE_MORE;
+    m_rle.ClearRow(m_pRows);
+  }
 }

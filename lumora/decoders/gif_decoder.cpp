@@ -58,7 +58,7 @@ int CTWGIF::BeginDecompress() {
   m_state = kSignature;
   m_pBits = m_hold;
   m_bitsHeld = m_heldBytes = m_blockLeft = 0;
-  m_maxLiteral = m_globalColours = 0;
+  m_maxLiteral = m_globalColours = m_localColours = 0;
   m_clearCode = m_endCode = m_firstFreeCode = 0;
   m_initialCodeSize = m_codeLimit = m_codeSize = m_nextCode = m_codeMask = 0;
   m_column = m_pass = m_bitOffset = 0;
@@ -95,6 +95,7 @@ int CTWGIF::Decompress(const void* pData, LONG length) {
   if (status == TW_DECODE_MORE && m_state == kImageDescriptor) {
     status = HandleImageDescriptor(p, end);
   }
+  if (status == TW_DECODE_MORE && m_state == kLocalColours) status = HandleLocalColours(p, end);
   if (status == TW_DECODE_MORE && m_state == kImageData) status = HandleImageData(p, end);
   return status;
 }
@@ -169,15 +170,23 @@ int CTWGIF::HandleScreen(const BYTE*& p, const BYTE* end) {
 int CTWGIF::HandleGlobalColours(const BYTE*& p, const BYTE* end) {
   const BYTE* table = Collect(3 * m_globalColours, p, end);
   if (!table) return TW_DECODE_MORE;
-  m_pPalette = new (std::nothrow) BYTE[kPaletteBytes]();
-  if (!m_pPalette) return Fail(TW_DECODE_ERROR, kFinished);
-  m_pPalette[0] = static_cast<BYTE>(m_globalColours - 1);
-  for (int i = 0; i < m_globalColours; ++i) {
+  if (!StoreColourTable(table, m_globalColours)) return Fail(TW_DECODE_ERROR, kFinished);
+  return NextBlockCheck(p, end);
+}
+
+// A table of red, green, blue entries as the colour table; a local table replaces the global one
+// whole, so that an index past it reads black, as past any table.
+bool CTWGIF::StoreColourTable(const BYTE* table, int entries) {
+  if (!m_pPalette) m_pPalette = new (std::nothrow) BYTE[kPaletteBytes];
+  if (!m_pPalette) return false;
+  std::memset(m_pPalette, 0, kPaletteBytes);
+  m_pPalette[0] = static_cast<BYTE>(entries - 1);
+  for (int i = 0; i < entries; ++i) {
     m_pPalette[1 + 3 * i] = table[3 * i + 2];
     m_pPalette[2 + 3 * i] = table[3 * i + 1];
     m_pPalette[3 + 3 * i] = table[3 * i];
   }
-  return NextBlockCheck(p, end);
+  return true;
 }
 
 int CTWGIF::HandleExtensions(const BYTE*& p, const BYTE* end) {
@@ -274,12 +283,8 @@ int CTWGIF::HandleImageDescriptor(const BYTE*& p, const BYTE* end) {
   // Left and top (bytes 1 to 4) are not used.
   int width = ReadWord(d + 5);
   int height = ReadWord(d + 7);
-  int minCodeSize = d[10];
-  // A local colour table is not supported. A size of 0 would never complete a row, and a code
-  // size above 11 leaves no room for the clear code in 12-bit codes.
-  if ((d[9] & 0x80) || width == 0 || height == 0 || minCodeSize > kMaxMinCodeSize) {
-    return Fail(TW_DECODE_ERROR, kFinished);
-  }
+  // A size of 0 would never complete a row.
+  if (width == 0 || height == 0) return Fail(TW_DECODE_ERROR, kFinished);
   m_width = width;
   m_height = height;
   m_updateRect.right = m_width;
@@ -287,6 +292,26 @@ int CTWGIF::HandleImageDescriptor(const BYTE*& p, const BYTE* end) {
     m_interlaced = 1;
     m_repeatCount = kPassRepeat[0];
   }
+  if (!(d[9] & 0x80)) return StartImageData(d[10]);
+  // With a local colour table the eleventh byte is the table's first, and the minimum code size
+  // follows the table: the byte goes back to the holding area, where the table is collected.
+  m_localColours = 1 << ((d[9] & 7) + 1);
+  m_hold[0] = d[10];
+  m_heldBytes = 1;
+  m_state = kLocalColours;
+  return TW_DECODE_MORE;
+}
+
+int CTWGIF::HandleLocalColours(const BYTE*& p, const BYTE* end) {
+  const BYTE* table = Collect(3 * m_localColours + 1, p, end);
+  if (!table) return TW_DECODE_MORE;
+  if (!StoreColourTable(table, m_localColours)) return Fail(TW_DECODE_ERROR, kFinished);
+  return StartImageData(table[3 * m_localColours]);
+}
+
+int CTWGIF::StartImageData(int minCodeSize) {
+  // A code size above 11 leaves no room for the clear code in 12-bit codes.
+  if (minCodeSize > kMaxMinCodeSize) return Fail(TW_DECODE_ERROR, kFinished);
   m_bitsPerPixel = 8;
   m_stride = (m_width + 3) & ~3;
   m_rowCount = 1;

@@ -1,5 +1,6 @@
 // CTWGIF: the first image of a GIF87a or GIF89a file to 8-bit index rows, top down or pass by pass
-// for interlaced images, parsed straight from the caller's blocks.
+// for interlaced images, parsed straight from the caller's blocks. The image's own colour table,
+// when it has one, takes the place of the global one.
 //
 // A file without any colour table is shown with a grey ramp of 2^min(code size, 8) entries, black
 // first and white last, so that a two-colour picture comes out black on white.
@@ -34,6 +35,7 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
     kSignature = 1,
     kScreen = 2,
     kGlobalColours = 3,
+    kLocalColours = 4,
     kImageDescriptor = 5,
     kExtensions = 6,
     kImageData = 7,
@@ -56,6 +58,7 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_blockLeft = 0;
   int m_maxLiteral = 0;
   int m_globalColours = 0;
+  int m_localColours = 0;
   int m_clearCode = 0;
   int m_endCode = 0;
   int m_firstFreeCode = 0;
@@ -92,6 +95,9 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int HandleGraphicControl(const BYTE*& p, const BYTE* end);
   int SkipSubBlocks(const BYTE*& p, const BYTE* end, bool firstOnly);
   int HandleImageDescriptor(const BYTE*& p, const BYTE* end);
+  int HandleLocalColours(const BYTE*& p, const BYTE* end);
+  int StartImageData(int minCodeSize);
+  bool StoreColourTable(const BYTE* table, int entries);
   int HandleImageData(const BYTE*& p, const BYTE* end);
   int NextBlockCheck(const BYTE* p, const BYTE* end);
   const BYTE* Collect(int count, const BYTE*& p, const BYTE* end);

@@ -40,6 +40,14 @@ class CTWJpegBitReader {
   bool DecodeHuffman(const JPEGHuffTable& table, int& symbol);
   // The next `count` bits, or false like DecodeHuffman.
   bool ReceiveBits(int count, int& value);
+  // One bit, the refinement scans' unit: taken in place while the buffer holds one.
+  bool ReceiveBit(int& value) {
+    if (m_nBitCount == 0) return ReceiveBits(1, value);
+    value = static_cast<int>(m_bitBuffer >> 63);
+    m_bitBuffer <<= 1;
+    --m_nBitCount;
+    return true;
+  }
 
   // Unread bits left-aligned: the next bit is the most significant.
   uint64_t m_bitBuffer = 0;

@@ -26,6 +26,8 @@ CTWJPEG::~CTWJPEG() { FreeBuffers(); }
 
 void CTWJPEG::FreeBuffers() {
   ReleaseImageBuffers();
+  m_coefficients.Free();
+  m_bProgressive = 0;
   delete[] m_pMcuBuffer;
   m_pMcuBuffer = nullptr;
   for (int i = 0; i < kMaxTables; ++i) {
@@ -50,6 +52,7 @@ void CTWJPEG::ResetForImage() {
   m_nCurrentBlock = 0;
   m_nMcuCount = 0;
   m_nTotalMcus = 0;
+  m_nRestartInterval = 0;
   m_entropy.Restart();
 }
 
@@ -134,16 +137,23 @@ int CTWJPEG::HandleMarker() {
     case kFill:
       m_nParseState = kMarkerCode;
       return kGoOn;
-    case kSOF2:  // progressive and lossless frames are not decoded
     case kSOF3:
-      return TW_DECODE_ERROR;
+      return Refuse("lossless JPEG is not supported");
+    case kSOF9:
+    case kSOF10:
+    case kSOF11:
+    case kSOF13:
+    case kSOF14:
+    case kSOF15:
+      return Refuse("arithmetic-coded JPEG is not supported");
     case kEOI:
       return EndOfImage();
     case kDNL:
       if (available < 4) return TW_DECODE_MORE;
       m_height = BigEndian16(p + 2);
-      // A frame of no height is sized here; it still has no lines when the number is 0.
-      if (m_nComponents != 0) {
+      // A sequential frame of no height is sized here; it still has no lines when the number is
+      // 0. A progressive frame keeps its header's lines, which its coefficients were sized by.
+      if (m_nComponents != 0 && !m_bProgressive) {
         if (m_height == 0) return TW_DECODE_ERROR;
         SetFrameLines(m_height);
       }
@@ -163,18 +173,24 @@ int CTWJPEG::HandleMarker() {
   switch (marker) {
     case kSOF0:
     case kSOF1:
+    case kSOF2:
     case kDHT:
     case kDQT:
     case kSOS:
       return ReadSegment(length);
+    case kDRI:
+      if (length != 4) return PassSegment(length);
+      if (available < 4) return TW_DECODE_MORE;
+      m_nRestartInterval = BigEndian16(p + 2);
+      return PassSegment(length);
     default:
       return PassSegment(length);
   }
 }
 
-// Any segment not read (APPn, COM, DRI, the other frame types, ...) is passed over, across calls
-// when it is longer than what is buffered. The restart interval of DRI is not needed: restart
-// markers are honoured wherever they occur.
+// Any segment not read (APPn, COM, the other frame types, ...) is passed over, across calls when
+// it is longer than what is buffered. Sequential frames need no restart interval: restart markers
+// are honoured wherever they occur.
 int CTWJPEG::PassSegment(int length) {
   if (m_input.m_nBuffered >= length) {
     Consume(length);
@@ -187,7 +203,7 @@ int CTWJPEG::PassSegment(int length) {
   return TW_DECODE_MORE;
 }
 
-// SOF0, SOF1, DHT, DQT and SOS, read in place once whole.
+// SOF0, SOF1, SOF2, DHT, DQT and SOS, read in place once whole.
 int CTWJPEG::ReadSegment(int length) {
   // Table readers stop at the byte after the segment, so they need it buffered too. A segment
   // that cannot fit the staging area would never be complete.
@@ -205,11 +221,12 @@ int CTWJPEG::ReadSegment(int length) {
       status = ReadQuantTables(p, length);
       break;
     case kSOS:
-      status = ReadScanHeader(p, length);
+      status = m_bProgressive ? ReadProgressiveScanHeader(p, length) : ReadScanHeader(p, length);
       if (status == TW_DECODE_MORE) status = PrepareQuantTables();
       break;
     default:
       status = ReadFrameHeader(p, length);
+      if (status == TW_DECODE_MORE && m_nMarker == kSOF2) status = StartProgressiveFrame();
       if (status == TW_DECODE_MORE) ReportHeader();
       break;
   }
@@ -226,6 +243,9 @@ int CTWJPEG::ReadSegment(int length) {
 // At a scan header and a restart marker: a new block, and the bits before were padding.
 int CTWJPEG::StartScanData() {
   m_entropy.Restart();
+  m_progressive.Restart();
+  m_nRestartCountdown = m_nRestartInterval;
+  m_bAwaitRestart = 0;
   m_nMarker = 0;
   m_nParseState = kEntropyData;
   return kGoOn;
@@ -240,8 +260,9 @@ int CTWJPEG::EnterEntropyData() {
     m_nParseState = kDiscardData;
     return kGoOn;
   }
-  if (DecodeBlocks() == CTWJpegEntropyDecoder::kInputEnded) return TW_DECODE_MORE;
-  m_nParseState = FrameComplete() ? kDiscardData : kMarkerCode;
+  const int result = m_bProgressive ? DecodeScanBlocks() : DecodeBlocks();
+  if (result == CTWJpegEntropyDecoder::kInputEnded) return TW_DECODE_MORE;
+  m_nParseState = FrameComplete() || m_bAwaitRestart ? kDiscardData : kMarkerCode;
   return kGoOn;
 }
 
@@ -250,6 +271,8 @@ int CTWJPEG::EnterEntropyData() {
 // frame of no height that no DNL segment sized has no image to show.
 int CTWJPEG::EndOfImage() {
   if (m_nComponents != 0 && m_height == 0) return TW_DECODE_ERROR;
+  // A progressive scan that ended early still shows what it decoded.
+  if (m_bProgressive && m_bPictureChanged) ReconstructPicture();
   if (m_nComponents == 0 || !FrameComplete()) {
     m_nParseState = kDataEnded;
     return kGoOn;
@@ -291,6 +314,8 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
   }
   // A later frame header starts a new image.
   ReleaseImageBuffers();
+  m_coefficients.Free();
+  m_bProgressive = 0;
   delete[] m_pMcuBuffer;
   m_pMcuBuffer = nullptr;
   m_nComponents = 0;

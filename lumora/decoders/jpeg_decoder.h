@@ -1,11 +1,14 @@
-// CTWJPEG: baseline and extended sequential Huffman JPEG (SOF0, SOF1, 8-bit samples, one to four
-// components) to bands of 24-bit rows, one band per row of MCUs, top down.
+// CTWJPEG: baseline, extended sequential and progressive Huffman JPEG (SOF0, SOF1, SOF2, 8-bit
+// samples, one to four components) to bands of 24-bit rows, one band per row of MCUs, top down; a
+// progressive frame shows its whole picture so far after each scan.
 #pragma once
 
 #include <cstdint>
 
+#include "lumora/decoders/jpeg_coefficient_buffer.h"
 #include "lumora/decoders/jpeg_entropy_decoder.h"
 #include "lumora/decoders/jpeg_huffman_table.h"
+#include "lumora/decoders/jpeg_progressive_scan.h"
 #include "lumora/framework/image_decoder.h"
 #include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
@@ -23,7 +26,8 @@ struct JPEGComponent {
 
 // Sees the quantised coefficients of every block (natural order, row-major) before reconstruction:
 // the frame component, the MCU's number and the block's number among the component's blocks of
-// that MCU. Used by tests; nothing is called while it is unset.
+// that MCU. Used by tests; nothing is called while it is unset. Progressive frames keep their
+// coefficients in m_coefficients instead and call no observer.
 using TWJpegCoefficientObserver = void (*)(void* pContext, int component, int mcu, int block,
                                            const int* coefficients);
 
@@ -85,6 +89,27 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   TWJpegCoefficientObserver m_pfnCoefficientObserver = nullptr;
   void* m_pObserverContext = nullptr;
 
+  // Progressive frames: every block's coefficients, and the scan being decoded into them. A unit
+  // is an MCU of the scan's components when the scan has several, otherwise one block of its
+  // component in raster order.
+  int m_bProgressive = 0;
+  CTWJpegCoefficientBuffer m_coefficients;
+  CTWJpegProgressiveScan m_progressive{m_entropy.m_bits};
+  int m_nScanUnits = 0;
+  int m_nScanUnit = 0;
+  int m_nScans = 0;           // scans of the frame so far, each one a rebuild of the whole picture
+  int m_nScanBlocksWide = 0;  // a scan of one component: its blocks a row; 0 when interleaved
+  BYTE m_nScanBlocksPerUnit = 0;
+  BYTE m_nScanBlock = 0;
+  BYTE m_scanBlockComponent[kMaxBlocksPerMcu] = {};  // for each block of a unit: its component
+  BYTE m_scanBlockNumber[kMaxBlocksPerMcu] = {};     // and its number among that one's blocks
+  int m_bPictureChanged = 0;  // blocks were decoded since the picture was last shown
+  // DRI's interval in units, and the units left before the next restart marker. A progressive
+  // scan stops at the interval's end: refinement bits would take the padding before the marker.
+  int m_nRestartInterval = 0;
+  int m_nRestartCountdown = 0;
+  int m_bAwaitRestart = 0;
+
  private:
   void ResetForImage();
   void FreeBuffers();
@@ -104,10 +129,22 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   int ReadQuantTables(const BYTE* p, int length);
   int ReadHuffmanTables(const BYTE* p, int length);
   int ReadScanHeader(const BYTE* p, int length);
-  bool FrameComplete() const { return m_nMcuCount >= m_nTotalMcus; }
+  // A progressive frame: the scan under way, if any, has had all its blocks.
+  bool FrameComplete() const {
+    return m_bProgressive ? m_nScanUnits > 0 && m_nScanUnit >= m_nScanUnits
+                          : m_nMcuCount >= m_nTotalMcus;
+  }
 
   int DecodeBlocks();
   void FinishBlock();
+
+  // Progressive frames.
+  int StartProgressiveFrame();
+  int ReadProgressiveScanHeader(const BYTE* p, int length);
+  bool ProgressionAllowed(const int* components, int count, int ss, int se, int ah, int al) const;
+  void StartProgressiveScan(const int* components, int count);
+  int DecodeScanBlocks();
+  void ReconstructPicture();
 
   // Sample reconstruction.
   int PrepareQuantTables();

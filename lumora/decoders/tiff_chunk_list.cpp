@@ -4,47 +4,60 @@
 #include <cstring>
 #include <new>
 
-TiffChunk* CTiffChunkList::NewChunk(size_t size) {
-  TiffChunk* chunk = new (std::nothrow) TiffChunk;
-  if (!chunk) return nullptr;
-  chunk->pData = new (std::nothrow) BYTE[std::max<size_t>(size, 1)];
-  if (!chunk->pData) {
-    delete chunk;
-    return nullptr;
+void CTiffChunkList::FreeChunksAfter(TiffChunk* chunk) {
+  while (TiffChunk* next = chunk->pNext) {
+    chunk->pNext = next->pNext;
+    delete next;
   }
-  return chunk;
 }
 
-void CTiffChunkList::FreeChunk(TiffChunk* chunk) {
-  delete[] chunk->pData;
-  delete chunk;
-}
-
-void CTiffChunkList::Release() {
-  while (m_pChunks) {
-    TiffChunk* next = m_pChunks->pNext;
-    FreeChunk(m_pChunks);
-    m_pChunks = next;
+void CTiffChunkList::FreeChunks() {
+  if (m_pChunks) {
+    FreeChunksAfter(m_pChunks);
+    delete m_pChunks;
   }
-  m_pLastChunk = nullptr;
+  m_pChunks = m_pLastChunk = nullptr;
+  m_chunkCount = 0;
   m_bJoined = false;
 }
 
+void CTiffChunkList::Release() {
+  FreeChunks();
+  m_pages.Release();
+}
+
+// Links one more empty chunk after the last, its block the next kChunkSize bytes of the pages.
+bool CTiffChunkList::AddChunk() {
+  BYTE* base = m_pages.Base();
+  if (!m_pages.Reserve((m_chunkCount + 1) * kChunkSize)) return false;
+  TiffChunk* chunk = new (std::nothrow) TiffChunk;
+  if (!chunk) return false;
+  if (m_pages.Base() != base) {
+    // The mapping moved with its bytes: the blocks keep their places in it.
+    BYTE* block = m_pages.Base();
+    for (TiffChunk* c = m_pChunks; c; c = c->pNext, block += kChunkSize) c->pData = block;
+  }
+  chunk->pData = m_pages.Base() + m_chunkCount * kChunkSize;
+  if (m_pLastChunk) {
+    m_pLastChunk->pNext = chunk;
+  } else {
+    m_pChunks = chunk;
+  }
+  m_pLastChunk = chunk;
+  ++m_chunkCount;
+  return true;
+}
+
 bool CTiffChunkList::Start() {
-  Release();
-  m_pChunks = m_pLastChunk = NewChunk(kChunkSize);
-  return m_pChunks != nullptr;
+  FreeChunks();
+  m_pages.Reuse();
+  return AddChunk();
 }
 
 bool CTiffChunkList::Append(const BYTE* pData, size_t length) {
   if (!m_pLastChunk || m_bJoined) return false;
   while (length > 0) {
-    if (m_pLastChunk->used == kChunkSize) {
-      TiffChunk* chunk = NewChunk(kChunkSize);
-      if (!chunk) return false;
-      m_pLastChunk->pNext = chunk;
-      m_pLastChunk = chunk;
-    }
+    if (m_pLastChunk->used == kChunkSize && !AddChunk()) return false;
     size_t take = std::min<size_t>(kChunkSize - m_pLastChunk->used, length);
     std::memcpy(m_pLastChunk->pData + m_pLastChunk->used, pData, take);
     m_pLastChunk->used += take;
@@ -57,19 +70,12 @@ bool CTiffChunkList::Append(const BYTE* pData, size_t length) {
 bool CTiffChunkList::Join() {
   if (m_bJoined) return true;
   if (!m_pChunks) return false;
-  size_t total = 0;
-  for (TiffChunk* chunk = m_pChunks; chunk; chunk = chunk->pNext) total += chunk->used;
-  TiffChunk* joined = NewChunk(total);
-  if (!joined) return false;
-  // Each chunk is freed once copied, so the file is held twice only while it is being joined.
-  while (m_pChunks) {
-    TiffChunk* next = m_pChunks->pNext;
-    std::memcpy(joined->pData + joined->used, m_pChunks->pData, m_pChunks->used);
-    joined->used += m_pChunks->used;
-    FreeChunk(m_pChunks);
-    m_pChunks = next;
-  }
-  m_pChunks = m_pLastChunk = joined;
+  // Every chunk but the last is full, so the file is the pages from the first block on.
+  m_pChunks->used = (m_chunkCount - 1) * kChunkSize + m_pLastChunk->used;
+  FreeChunksAfter(m_pChunks);
+  m_pLastChunk = m_pChunks;
+  m_chunkCount = 1;
+  m_pages.FitTo(m_pChunks->used);
   m_bJoined = true;
   return true;
 }

@@ -1,9 +1,12 @@
 // The copy of a TIFF file that CTWTIFF keeps while its blocks arrive: a list of fixed-size chunks,
 // so that each block is copied once without regrowing a buffer, joined into one block at the end.
+// The chunks' blocks lie back to back in one growing mapping, so joining copies nothing and the
+// file is held once.
 #pragma once
 
 #include <cstddef>
 
+#include "lumora/decoders/tiff_chunk_pages.h"
 #include "platform/types.h"
 
 struct TiffChunk {
@@ -21,13 +24,14 @@ class CTiffChunkList {
   CTiffChunkList(const CTiffChunkList&) = delete;
   CTiffChunkList& operator=(const CTiffChunkList&) = delete;
 
-  // Frees what is held and allocates the first, empty chunk; false when that fails.
+  // Frees the chunks held and allocates the first, empty chunk, its block on pages the earlier
+  // file left; false when that fails.
   bool Start();
   // Copies the bytes behind what is stored; false when a chunk cannot be allocated or the list was
   // not started or is already joined.
   bool Append(const BYTE* pData, size_t length);
-  // Makes one chunk of everything stored; false (and the chunks kept) when that cannot be
-  // allocated.
+  // Makes one chunk of everything stored, in place, and gives back the pages past it; false when
+  // nothing was started.
   bool Join();
   void Release();
 
@@ -40,7 +44,10 @@ class CTiffChunkList {
   TiffChunk* m_pLastChunk = nullptr;
 
  private:
-  static TiffChunk* NewChunk(size_t size);
-  static void FreeChunk(TiffChunk* chunk);
+  bool AddChunk();
+  void FreeChunks();
+  void FreeChunksAfter(TiffChunk* chunk);
+  CTiffChunkPages m_pages;
+  size_t m_chunkCount = 0;
   bool m_bJoined = false;
 };

@@ -33,30 +33,31 @@ constexpr BYTE kTransparentImage = 0x00;
 constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four bits
 
 template <bool kShift>
-CPaletteMapping<CErrorDiffusion<kShift>> Diffusion(const CImageRows& rows) {
-  return {CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells), kTransparentImage,
-          kTransparentMask};
+CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
+  return CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells);
+}
+
+template <bool kShift, class Source, class Writer>
+void Diffuse(const CImageRows& rows, const Source& source, const Writer& writer, BYTE* pMask) {
+  Diffusion<kShift>(rows).Row(source, writer, rows.m_pImage, pMask, rows.m_width, kTransparentImage,
+                              kTransparentMask);
 }
 
 template <bool kShift, class Writer>
 void ConvertRgb(const CImageRows& rows, const Writer& writer) {
-  auto mapping = Diffusion<kShift>(rows);
-  ConvertPixels(CRgbSource{rows.m_pSource}, mapping, writer, rows.m_pImage, nullptr, rows.m_width);
+  Diffuse<kShift>(rows, CRgbSource{rows.m_pSource}, writer, nullptr);
 }
 
 // With every pixel opaque, the same result as the true-colour row.
 template <bool kShift, class Writer>
 void ConvertRgba(const CImageRows& rows, const Writer& writer) {
-  auto mapping = Diffusion<kShift>(rows);
-  ConvertPixels(CRgbaSource{rows.m_pSource}, mapping, writer, rows.m_pImage, rows.m_pMask,
-                rows.m_width);
+  Diffuse<kShift>(rows, CRgbaSource{rows.m_pSource}, writer, rows.m_pMask);
 }
 
 template <class Writer>
 void ConvertIndex(const CImageRows& rows, const Writer& writer) {
-  auto mapping = Diffusion<false>(rows);
-  ConvertPixels(CIndexSource{rows.m_pSource, rows.m_pTable, rows.m_transparentIndex}, mapping,
-                writer, rows.m_pImage, rows.m_pMask, rows.m_width);
+  Diffuse<false>(rows, CIndexSource{rows.m_pSource, rows.m_pTable, rows.m_transparentIndex}, writer,
+                 rows.m_pMask);
 }
 
 template <class Writer>

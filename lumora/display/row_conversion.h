@@ -1,9 +1,9 @@
 // The pixel loops the row converters share: ConvertPixels over a source kind (true colour, true
-// colour with alpha or indexed), a mapping to device pixels (direct packing or error diffusion) and
-// a pixel writer per display format; ConvertMonoPixels for one-bit rows; and
-// ConvertRgbPixelsDirect, the same result as ConvertPixels for true colour on direct-colour
-// displays, with a faster bulk. Each combination is a template instance, so the format is chosen
-// once per row.
+// colour with alpha or indexed), a mapping to device pixels (the direct packing; palette displays
+// take the sources through CErrorDiffusion::Row instead) and a pixel writer per display format;
+// ConvertMonoPixels for one-bit rows; and ConvertRgbPixelsDirect, the same result as ConvertPixels
+// for true colour on direct-colour displays, with a faster bulk. Each combination is a template
+// instance, so the format is chosen once per row.
 #pragma once
 
 #include <cstring>
@@ -78,17 +78,6 @@ struct CDirectMapping {
   }
   DevicePixel ImageBlack() const { return 0; }
   DevicePixel MaskWhite() const { return Writer::kMaskWhite; }
-};
-
-// Palette displays: the diffusion chooses the index; transparent pixels take the given black and
-// white indices.
-template <class Diffusion>
-struct CPaletteMapping : Diffusion {
-  CPaletteMapping(const Diffusion& diffusion, BYTE black, BYTE white)
-      : Diffusion(diffusion), m_black(black), m_white(white) {}
-  DevicePixel ImageBlack() const { return m_black; }
-  DevicePixel MaskWhite() const { return m_white; }
-  BYTE m_black, m_white;
 };
 
 // Converts `count` pixels of a true-colour or indexed row. pMask is written only when not null

@@ -63,8 +63,8 @@ TEST_F(DocumentCommands, InfoDescribesEachFile) {
       {"tests/data/document/pages.tif",
        "tiff (3), 40x30, 24 bpp, 3 pages, 1392 bytes, read by the engine"},
       {"tests/data/document/local-colour.gif",
-       "gif (2), 6x4, 8 bpp, 1 page, 58 bytes, read by the engine"},
-      {"tests/data/jpeg/progressive.jpg", "read by the engine"},
+       "gif (2), 6x4, 8 bpp, 1 page, 58 bytes, read by lumora"},
+      {"tests/data/jpeg/arithmetic.jpg", "read by the engine"},
   };
   std::string all;
   for (auto c : cases) {

@@ -20,6 +20,18 @@ int ParseImageType(const char* text) {
   for (int type = TW_TYPE_JPEG; type <= TW_TYPE_PNG; ++type) {
     if (strcasecmp(text, ImageTypeName(type)) == 0) return type;
   }
+  return ImageTypeAlias(text);
+}
+
+// Other MIME names the types go by: X11's tools and the browsers call XBM files image/x-xbitmap.
+int ImageTypeAlias(const char* text) {
+  static const struct {
+    const char* name;
+    int type;
+  } kAliases[] = {{"image/x-xbitmap", TW_TYPE_XBM}};
+  for (const auto& alias : kAliases) {
+    if (text && strcasecmp(text, alias.name) == 0) return alias.type;
+  }
   return TW_TYPE_UNKNOWN;
 }
 
@@ -51,12 +63,14 @@ const CImageSignature kSignatures[] = {
     {TW_TYPE_XBM, "XBM", "#define", 7, false, true},
 };
 
-// Past leading blanks and C comments; an unclosed comment runs to the end.
+// Past leading blanks and C and C++ comments; an unclosed comment runs to the end.
 size_t SkipCText(const BYTE* data, size_t length) {
   size_t at = 0;
   while (at < length) {
     if (std::isspace(data[at])) {
       ++at;
+    } else if (at + 1 < length && data[at] == '/' && data[at + 1] == '/') {
+      while (at < length && data[at] != '\n') ++at;
     } else if (at + 1 < length && data[at] == '/' && data[at + 1] == '*') {
       const BYTE* close = nullptr;
       for (size_t i = at + 2; i + 1 < length && !close; ++i) {

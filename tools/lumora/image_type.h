@@ -18,8 +18,13 @@ enum TWImageType {
   TW_TYPE_PNG = 6,
 };
 
-// A MIME type (any letter case) or a type number 1 to 6; TW_TYPE_UNKNOWN for anything else.
+// A MIME type (any letter case, also another name in use for it) or a type number 1 to 6;
+// TW_TYPE_UNKNOWN for anything else.
 int ParseImageType(const char* text);
+
+// The type another MIME name in use stands for ("image/x-xbitmap": XBM); TW_TYPE_UNKNOWN when the
+// text is none of them.
+int ImageTypeAlias(const char* text);
 
 // The type from the data's first bytes, else from the file name's extension.
 int SniffImageType(const BYTE* data, size_t length, const char* path);

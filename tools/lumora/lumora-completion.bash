@@ -34,7 +34,7 @@ _lumora() {
       mapfile -t COMPREPLY < <(compgen -W "${value//|/ }" -- "$cur")
       return
     elif [[ $value == MIME-or-number ]]; then
-      mapfile -t COMPREPLY < <(compgen -W "image/jpeg image/gif image/bmp image/xbm image/tiff" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "image/jpeg image/gif image/bmp image/xbm image/x-xbitmap image/tiff image/png" -- "$cur")
       return
     elif [[ -n $value && $value != OUT* && $value != FILE* ]]; then
       return

@@ -22,8 +22,10 @@ int BeginStreamByType(CTWImageStream& stream, CStreamWindow& window, int bPaint,
     typeName = ImageTypeName(static_cast<int>(number));
     return stream.BeginDecompress(static_cast<int>(number), &window, 0, bPaint);
   }
-  typeName = typeText;
-  CString mimeType(typeText.c_str());
+  // The stream knows its types by their own names only.
+  int alias = ImageTypeAlias(typeText.c_str());
+  typeName = alias ? ImageTypeName(alias) : typeText;
+  CString mimeType(typeName.c_str());
   return stream.BeginDecompress(&mimeType, &window, 0, bPaint);
 }
 

@@ -10,13 +10,32 @@
 #   topdown-BITS.bmp      rows stored top down (negative height)
 #   gap-BITS.bmp          1500 bytes between the colour table and the pixels, by the data offset
 #   rle8.bmp              8-bit run-length compressed (refused by the decoder)
+#   im5-BITS-wWIDTH.bmp   ImageMagick's default bmp: (124-byte V5 header), 1/4/8/24 bits; and
+#   im5-8-bands-wWIDTH    the pictures of rle8-w1 and -w2 uncompressed
+#   v108-BITS-w13.bmp     the same with the 108-byte V4 header
+#   im4-1-w13.bmp         ImageMagick's own V4 file (what it writes for two colours)
+#   rle8-wWIDTH.bmp       ImageMagick's default 256-colour output: RLE8 with the V5 header (its
+#                         runs cover the row's padding too)
+#   rgb565-, rgb555-, argb1555-, argb4444-, argb8888-wWIDTH.bmp
+#                         ImageMagick's 16- and 32-bit bit-field files (bmp:subtype=...; 32 bits
+#                         with a partly transparent alpha channel, which is not shown)
+#   masks40-*, v52-*, v56-*, v108-rgb*, rgb16-*, rgb32-*, masks-10-bits-*
+#                         bmp_fixtures.py's variants of those: masks behind a 40-byte header, in
+#                         the 52-, 56- and 108-byte headers, uncompressed 16 and 32 bits, masks
+#                         in another order, 10-bit channels
+#   gen-rle4-*, gen-rle8-*
+#                         bmp_fixtures.py's own run-length streams: deltas, odd runs, absolute
+#                         runs, early end of bitmap, short rows, top down, indices past the table
 #   embedded-jpeg.bmp, embedded-png.bmp
 #                         a whole JPEG or PNG file as the pixel data (compression 4 and 5, 0 bits),
 #                         as printer drivers take them (refused, with the reason named)
 #
 # expected.txt: "NAME WIDTH HEIGHT CRC32" with the CRC-32 of the pixels ImageMagick decodes, as
 # 8-bit red, green, blue, top row first (convert FILE -depth 8 rgb:-); netpbm's bmptopnm must give
-# the same pixels or the script stops. rle8.bmp and embedded-*.bmp are not listed.
+# the same pixels or the script stops. The run-length and 16/32-bit files are checked by
+# bmp_fixtures.py instead (netpbm refuses runs into the padding and rounds 5-bit fields down), and
+# their reference is its own decoding, which ImageMagick must match (for 4-bit fields, netpbm).
+# embedded-*.bmp are not listed.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -f ./*.bmp expected.txt
@@ -33,6 +52,10 @@ def ppm(path, w, h, pixels):
 for w in range(1, 34):
     ppm(f"{work}/src{w}.ppm", w, 3,
         [((x * 37 + y * 91 + c * 53) ^ (x * y * 7)) % 256 for y in range(3) for x in range(w) for c in range(3)])
+for w in (1, 2, 3, 13, 40):
+    # Bands of one colour, 1 to 7 pixels long, for runs.
+    ppm(f"{work}/bands{w}.ppm", w, 5,
+        [((x // (1 + (x + y) % 7)) * 67 + y * 29 + c * 101) % 256 for y in range(5) for x in range(w) for c in range(3)])
 for n in (1, 2, 5, 16, 20, 256):
     ppm(f"{work}/pal{n}.ppm", n, 1,
         [v for i in range(n) for v in ((i * 71 + 3) % 256, (i * 13 + 5) % 256, (i * 29 + 11) % 256)])
@@ -52,6 +75,30 @@ convert "$work/src13.ppm" +dither -remap "$work/pal1.ppm" -compress none bmp3:"$
 convert "$work/src13.ppm" +dither -remap "$work/pal5.ppm" -compress none bmp3:"$work/few-4.bmp"
 convert "$work/src13.ppm" +dither -remap "$work/pal20.ppm" -compress none bmp3:"$work/few-8.bmp"
 convert "$work/src13.ppm" +dither -remap "$work/pal256.ppm" -compress RLE bmp3:rle8.bmp
+for bits in 1 4 8 24; do
+  for w in 1 5 13 32 33; do make bmp "$bits" "$w" "im5-$bits-w$w.bmp"; done
+done
+# ImageMagick writes its two-colour files with the 108-byte V4 header.
+convert "$work/src13.ppm" -monochrome bmp:im4-1-w13.bmp
+for w in 1 2 3 13 40; do
+  convert "$work/bands$w.ppm" +dither -remap "$work/pal256.ppm" -compress RLE bmp:"rle8-w$w.bmp"
+done
+for w in 1 2; do
+  convert "$work/bands$w.ppm" +dither -remap "$work/pal256.ppm" -compress none bmp:"im5-8-bands-w$w.bmp"
+done
+for w in 1 2 3 13; do
+  for subtype in RGB565 RGB555; do
+    convert "$work/src$w.ppm" -define bmp:subtype=$subtype bmp:"${subtype,,}-w$w.bmp"
+  done
+  for subtype in ARGB1555 ARGB4444; do
+    convert "$work/src$w.ppm" -alpha on -define bmp:subtype=$subtype bmp:"${subtype,,}-w$w.bmp"
+  done
+  convert "$work/src$w.ppm" -alpha on -channel A -evaluate set 60% +channel bmp:"argb8888-w$w.bmp"
+done
+cp rgb565-w13.bmp rgb555-w13.bmp argb8888-w13.bmp "$work/"
+python3 bmp_fixtures.py masked . "$work"
+python3 bmp_fixtures.py rle .
+python3 -c 'import struct, sys; assert struct.unpack_from("<I", open(sys.argv[1], "rb").read(), 14)[0] == 108' im4-1-w13.bmp
 convert "$work/src13.ppm" -define png:exclude-chunk=date,time "$work/embed.png"
 convert "$work/src13.ppm" "$work/embed.jpg"
 
@@ -87,6 +134,15 @@ for bits in (1, 4, 8):
     used = {1: 1, 4: 5, 8: 20}[bits]
     struct.pack_into("<I", ih, 32, used)
     open(f"usedfew-{bits}.bmp", "wb").write(join(fh, ih, table[:4 * used], pixels))
+for bits in (4, 8, 24):
+    # The V4 header: the V5 one without its last 16 bytes (intent and profile).
+    d = bytearray(open(f"im5-{bits}-w13.bmp", "rb").read())
+    assert struct.unpack_from("<I", d, 14)[0] == 124 and struct.unpack_from("<H", d, 28)[0] == bits
+    struct.pack_into("<I", d, 14, 108)
+    del d[14 + 108:14 + 124]
+    struct.pack_into("<I", d, 10, struct.unpack_from("<I", d, 10)[0] - 16)
+    struct.pack_into("<I", d, 2, len(d))
+    open(f"v108-{bits}-w13.bmp", "wb").write(d)
 for bits in (1, 4, 8, 24):
     d = load(f"im3-{bits}-w13.bmp"); check_bits(d, bits)
     fh, ih, table, pixels = parts(d)
@@ -128,8 +184,15 @@ else:
                 for y in range(h) for x in range(w) for _ in range(3))
 print("%08x" % zlib.crc32(rgb))'
 }
+own=()
 for file in *.bmp; do
-  [[ $file == rle8.bmp || $file == embedded-* ]] && continue
+  header=$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(); print(struct.unpack_from("<I", d, 14)[0] >= 40 and (struct.unpack_from("<H", d, 28)[0] in (16, 32) or struct.unpack_from("<I", d, 30)[0] in (1, 2)))' "$file")
+  [[ $header == True && $file != embedded-* ]] && own+=("$file")
+done
+{
+python3 bmp_fixtures.py check . "${own[@]}"
+for file in *.bmp; do
+  [[ $file == embedded-* || " ${own[*]} " == *" $file "* ]] && continue
   size=$(identify -format '%w %h' "$file")
   crc=$(convert "$file" -depth 8 rgb:- | python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(sys.stdin.buffer.read()))')
   netpbm=$(bmptopnm "$file" 2>/dev/null | pnm_crc)
@@ -138,5 +201,6 @@ for file in *.bmp; do
     exit 1
   fi
   echo "$file $size $crc"
-done | sort -V > expected.txt
+done
+} | sort -V > expected.txt
 echo "made $(ls ./*.bmp | wc -l) files, $(wc -l < expected.txt) with reference pixels"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the graphics document's fixtures: pictures that the imaging engine loads (a PNG and a
-# 3-page TIFF whose pages differ), and one that Lumora's own GIF decoder refuses (a local colour
-# table) so that the engine loads it instead. The tests compare what the document draws with
+# 3-page TIFF whose pages differ), and a GIF with only a local colour table (once refused by
+# Lumora's own GIF decoder and loaded by the engine, now read by the decoder). The tests compare what the document draws with
 # ImageMagick's decode of the same files.
 #
 # Regenerate: tests/data/document/make-fixtures.sh (needs ImageMagick and python3).

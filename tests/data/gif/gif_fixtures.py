@@ -12,7 +12,8 @@ equal the pixels that were encoded, and giflib's answer is what the table keeps.
 
 reference.txt, one fixture a line:
   name width height interlaced transparent palette-crc pixel-crc rgb-crc source data-end
-crc values are zlib CRC-32 in hex: the global colour table as red, green, blue bytes; the first
+crc values are zlib CRC-32 in hex: the first image's colour table (its local one, else the global
+one) as red, green, blue bytes; the first
 image's indices top line first (after undoing the interlace); ImageMagick's RGB pixels ("-" where
 ImageMagick has no colours to give). transparent is -1 for none. data-end is the offset just past
 the first image's block terminator, found by walking the blocks here.
@@ -104,15 +105,28 @@ def interlace_order(height):
     return rows
 
 
+def colour_table(palette):
+    """The packed-field size bits and the table bytes, padded to a power of two."""
+    bits = max(1, (len(palette) - 1).bit_length())
+    entries = palette + [(0, 0, 0)] * ((1 << bits) - len(palette))
+    return bits, bytes(c for rgb in entries for c in rgb)
+
+
 def image_block(width, height, pixels, min_code_size, interlaced=False, lead_clear=True,
-                clear_when_full=True, block_size=255, after_end=b"", extra_pixels=()):
-    """An image descriptor and its data; pixels in display order, top line first."""
+                clear_when_full=True, block_size=255, after_end=b"", extra_pixels=(),
+                local_palette=None):
+    """An image descriptor, its local colour table when given, and its data; pixels in display
+    order, top line first."""
     rows = [pixels[y * width:(y + 1) * width] for y in range(height)]
     order = interlace_order(height) if interlaced else range(height)
     stream = [p for y in order for p in rows[y]] + list(extra_pixels)
     data = pack_codes(lzw_codes(stream, min_code_size, lead_clear, clear_when_full))
+    flags, table = 0x40 if interlaced else 0, b""
+    if local_palette is not None:
+        bits, table = colour_table(local_palette)
+        flags |= 0x80 | (bits - 1)
     descriptor = b"," + bytes([0, 0, 0, 0, width & 255, width >> 8, height & 255, height >> 8,
-                               0x40 if interlaced else 0, min_code_size])
+                               flags]) + table + bytes([min_code_size])
     return descriptor + sub_blocks(data, block_size) + sub_blocks(after_end) + b"\x00"
 
 
@@ -135,10 +149,8 @@ def gif(width, height, palette, body, signature=b"GIF89a", trailer=b";"):
     if palette is None:
         screen = bytes([width & 255, width >> 8, height & 255, height >> 8, 0x00, 0, 0])
         return signature + screen + body + trailer
-    bits = max(1, (len(palette) - 1).bit_length())
-    entries = palette + [(0, 0, 0)] * ((1 << bits) - len(palette))
+    bits, table = colour_table(palette)
     screen = bytes([width & 255, width >> 8, height & 255, height >> 8, 0x80 | (bits - 1), 0, 0])
-    table = bytes(c for rgb in entries for c in rgb)
     return signature + screen + table + body + trailer
 
 
@@ -227,6 +239,30 @@ def fixtures():
                                               extra_pixels=[1] * 40)), p)
     p = bands(9, 4, 2)
     add("lzw-code-size-1", gif(9, 4, colours(2, 19), image_block(9, 4, p, 1)), p)
+    # Local colour tables: on the first image (beside a global table, in its place, smaller than
+    # it, interlaced with a transparent colour) and on a later image, which is never read.
+    p = noise(14 * 5, 16, 30)
+    add("lzw-local-table", gif(14, 5, colours(4, 31),
+                               image_block(14, 5, p, 4, local_palette=colours(16, 32))), p)
+    p = noise(9 * 7, 8, 33)
+    add("lzw-local-table-no-global",
+        gif(9, 7, None, image_block(9, 7, p, 3, local_palette=colours(8, 34))), p)
+    p = noise(11 * 3, 2, 35)
+    add("lzw-local-table-smaller-than-global",
+        gif(11, 3, colours(256, 36), image_block(11, 3, p, 2, local_palette=colours(2, 37))), p)
+    p = noise(13 * 11, 32, 38)
+    body = graphic_control(transparent=7) + image_block(13, 11, p, 5, interlaced=True,
+                                                        local_palette=colours(32, 39))
+    add("lzw-local-table-interlaced-transparent", gif(13, 11, colours(2, 40), body), p, 7)
+    p = bands(10, 4, 4)
+    second = image_block(10, 4, [1] * 40, 2, local_palette=colours(4, 42))
+    add("lzw-local-table-on-second-image",
+        gif(10, 4, colours(4, 41), image_block(10, 4, p, 2) + second), p)
+    p = bands(10, 4, 8)
+    second = image_block(10, 4, [2] * 40, 3, local_palette=colours(8, 45))
+    add("lzw-local-tables-on-both-images",
+        gif(10, 4, colours(2, 43), image_block(10, 4, p, 3, local_palette=colours(8, 44)) +
+            graphic_control(1) + second), p)
     return out
 
 
@@ -298,7 +334,8 @@ def reference(folder):
 
 
 def encoder_view(data):
-    """width, height, interlaced, global table and the offset just past the first image's data."""
+    """width, height, interlaced, the first image's colour table and the offset just past its
+    data."""
     pos = 13
     palette = None
     if data[10] & 0x80:
@@ -315,6 +352,10 @@ def encoder_view(data):
         pos += 1
     d = data[pos:pos + 10]
     end = pos + 11
+    if d[9] & 0x80:
+        size = 3 << ((d[9] & 7) + 1)
+        palette = data[pos + 10:pos + 10 + size]
+        end += size
     while data[end]:
         end += data[end] + 1
     return d[5] | d[6] << 8, d[7] | d[8] << 8, bool(d[9] & 0x40), palette, end + 1

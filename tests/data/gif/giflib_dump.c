@@ -1,6 +1,7 @@
 /* Prints what giflib's DGifSlurp reads from a GIF, for reference.txt:
  *   line 1: width height interlaced transparent colours
- *   line 2: the global colour table as hex red, green, blue bytes ("-" for none)
+ *   line 2: the first image's colour table (its local one, else the global one) as hex red, green,
+ *           blue bytes ("-" for none)
  *   line 3: the first image's indices as hex, top line first (DGifSlurp undoes the interlace)
  * Exit status 1 when giflib refuses the file. */
 #include <gif_lib.h>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   SavedImage* image = &gif->SavedImages[0];
   GraphicsControlBlock control = {0, 0, 0, NO_TRANSPARENT_COLOR};
   DGifSavedExtensionToGCB(gif, 0, &control);
-  ColorMapObject* map = gif->SColorMap;
+  ColorMapObject* map = image->ImageDesc.ColorMap ? image->ImageDesc.ColorMap : gif->SColorMap;
   printf("%d %d %d %d %d\n", image->ImageDesc.Width, image->ImageDesc.Height,
          image->ImageDesc.Interlace ? 1 : 0, control.TransparentColor, map ? map->ColorCount : 0);
   if (map) {

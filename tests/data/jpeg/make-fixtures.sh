@@ -104,5 +104,91 @@ fixture size17x13_411 17 13 -quality 75 -sample 4x1,1x1,1x1
 fixture size33x9_440 33 9 -quality 75 -sample 1x2,1x1,1x1
 fixture size64x48_420 64 48 -quality 85 -sample 2x2,1x1,1x1
 fixture size3x70_422 3 70 -quality 70 -sample 2x1,1x1,1x1
-# A progressive file, which the decoder refuses.
+# Progressive files: cjpeg's own scan script (DC first and refinement, AC bands first and
+# refined, end-of-band runs) at several samplings, sizes and qualities.
 fixture progressive 32 32 -quality 75 -progressive
+fixture progressive_420 61 47 -quality 75 -sample 2x2,1x1,1x1 -progressive
+fixture progressive_444 61 47 -quality 90 -sample 1x1,1x1,1x1 -progressive
+fixture progressive_422 61 47 -quality 50 -sample 2x1,1x1,1x1 -progressive
+fixture progressive_411 33 9 -quality 75 -sample 4x1,1x1,1x1 -progressive
+fixture progressive_grey 61 47 -quality 75 -grayscale -progressive
+fixture progressive_q100_420 61 47 -quality 100 -sample 2x2,1x1,1x1 -progressive
+fixture progressive_q10_444 61 47 -quality 10 -sample 1x1,1x1,1x1 -progressive
+fixture progressive_optimised_420 200 150 -quality 85 -sample 2x2,1x1,1x1 -progressive -optimize
+fixture progressive_size1x1_420 1 1 -quality 75 -sample 2x2,1x1,1x1 -progressive
+fixture progressive_size17x13_420 17 13 -quality 75 -sample 2x2,1x1,1x1 -progressive
+fixture progressive_size3x70_grey 3 70 -quality 80 -grayscale -progressive
+# Restart intervals of 1 and 5 blocks or MCUs, and of one MCU row.
+fixture progressive_restart1_420 61 47 -quality 75 -sample 2x2,1x1,1x1 -progressive -restart 1B
+fixture progressive_restart5_444 61 47 -quality 85 -sample 1x1,1x1,1x1 -progressive -restart 5B
+fixture progressive_restart_row_grey 61 47 -quality 75 -grayscale -progressive -restart 1
+# Scan scripts of cjpeg -scans: spectral selection only, successive approximation only, DC coded
+# component by component, and the most refinements the point transform allows.
+cat >"$work/spectral.txt" <<'SCANS'
+0,1,2: 0-0, 0, 0;
+0: 1-2, 0, 0;
+0: 3-9, 0, 0;
+2: 1-63, 0, 0;
+1: 1-63, 0, 0;
+0: 10-63, 0, 0;
+SCANS
+cat >"$work/approximation.txt" <<'SCANS'
+0,1,2: 0-0, 0, 3;
+0: 1-63, 0, 3;
+1: 1-63, 0, 2;
+2: 1-63, 0, 2;
+0,1,2: 0-0, 3, 2;
+0,1,2: 0-0, 2, 1;
+0,1,2: 0-0, 1, 0;
+0: 1-63, 3, 2;
+0: 1-63, 2, 1;
+2: 1-63, 2, 1;
+1: 1-63, 2, 1;
+0: 1-63, 1, 0;
+1: 1-63, 1, 0;
+2: 1-63, 1, 0;
+SCANS
+cat >"$work/separate_dc.txt" <<'SCANS'
+1: 0-0, 0, 1;
+0: 0-0, 0, 1;
+2: 0-0, 0, 1;
+0: 1-63, 0, 1;
+2: 1-63, 0, 0;
+1: 1-63, 0, 0;
+1: 0-0, 1, 0;
+2: 0-0, 1, 0;
+0: 0-0, 1, 0;
+0: 1-63, 1, 0;
+SCANS
+cat >"$work/deep.txt" <<'SCANS'
+0: 0-0, 0, 9;
+0: 0-0, 9, 8;
+0: 0-0, 8, 7;
+0: 0-0, 7, 6;
+0: 0-0, 6, 5;
+0: 0-0, 5, 4;
+0: 0-0, 4, 3;
+0: 0-0, 3, 2;
+0: 0-0, 2, 1;
+0: 0-0, 1, 0;
+0: 1-63, 0, 6;
+0: 1-63, 6, 5;
+0: 1-63, 5, 4;
+0: 1-63, 4, 3;
+0: 1-63, 3, 2;
+0: 1-63, 2, 1;
+0: 1-63, 1, 0;
+SCANS
+fixture progressive_spectral_420 61 47 -quality 80 -sample 2x2,1x1,1x1 -scans "$work/spectral.txt"
+fixture progressive_approximation_444 61 47 -quality 95 -sample 1x1,1x1,1x1 \
+  -scans "$work/approximation.txt"
+fixture progressive_approximation_restart_420 61 47 -quality 90 -sample 2x2,1x1,1x1 \
+  -scans "$work/approximation.txt" -restart 2B
+fixture progressive_separate_dc_422 45 30 -quality 75 -sample 2x1,1x1,1x1 \
+  -scans "$work/separate_dc.txt"
+fixture progressive_deep_grey 64 48 -quality 100 -grayscale -scans "$work/deep.txt"
+# Arithmetic coding, which the decoder refuses (not in the manifest).
+picture 32 32 "$work/arithmetic.ppm"
+cjpeg -quality 75 -arithmetic -outfile arithmetic.jpg "$work/arithmetic.ppm"
+# A valid progression of 2660 scans, past the decoder's limit on scans (not in the manifest).
+python3 many_scans.py >many-scans.jpg

@@ -47,7 +47,7 @@ std::vector<ContractCase> Cases() {
       {"Gif", MakeFactory<CTWGIF>(), Fixture("tests/data/gif/im-w16-h8-c128.gif"),
        BytesOf("GIF00a is no version"), TW_DECODE_ERROR, false},
       {"Jpeg", MakeFactory<CTWJPEG>(), Fixture("tests/data/jpeg/s422.jpg"),
-       Fixture("tests/data/jpeg/progressive.jpg"), TW_DECODE_ERROR, false},
+       Fixture("tests/data/jpeg/arithmetic.jpg"), TW_DECODE_ERROR, false},
       {"Png", MakeFactory<CTWPNG>(), Fixture("tests/data/png/palette-4-trns-i.png"),
        BytesOf("\x89PNG\r\n\x1a\x0a is not followed by a header"), TW_DECODE_ERROR, false},
       {"Xbm", MakeFactory<CTWXBM>(),

@@ -25,7 +25,14 @@ std::vector<BYTE> Concat(std::initializer_list<std::vector<BYTE>> parts) {
   return out;
 }
 
+std::vector<BYTE> Cut(std::vector<BYTE> bytes, size_t count) {
+  bytes.resize(bytes.size() - count);
+  return bytes;
+}
+
 const std::vector<BYTE> kPixels = SubBlocks(PackCodes({{4, 3}, {1, 3}, {5, 3}}));
+// Four colours, red, green, blue.
+const std::vector<BYTE> kLocal = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
 
 struct StreamCase {
   const char* name;
@@ -51,7 +58,22 @@ std::vector<StreamCase> Cases() {
        {}},
       {"not a GIF", BytesOf("\x89PNG\r\n\x1a\n and more"), 2, false, {}},
       {"local colour table",
-       Concat({GifHead(2), Descriptor(1, 1, 2, 0x80), {0, 0, 0, 0, 0, 0}}),
+       Concat({GifHead(2), LocalDescriptor(1, 1, 2, kLocal), kPixels}),
+       3,
+       true,
+       {1}},
+      {"local colour table without a global one",
+       Concat({GifHead(0), LocalDescriptor(1, 1, 2, kLocal), kPixels}),
+       3,
+       true,
+       {1}},
+      {"data ends inside the local colour table",
+       Concat({GifHead(2), Cut(LocalDescriptor(1, 1, 2, kLocal), 2)}),
+       3,
+       false,
+       {}},
+      {"code size 12 after a local colour table",
+       Concat({GifHead(2), LocalDescriptor(1, 1, 12, kLocal), kPixels}),
        2,
        false,
        {}},

@@ -315,6 +315,34 @@ TEST(GifDecoder, SplitStructuresAreCollectedInTheHoldingArea) {
   EXPECT_LE(decoder.m_heldBytes, 2);
 }
 
+// The image's own table is its colour table, blue, green, red, in the place of any global one; a
+// global table's entries past the local ones do not show through.
+TEST(GifDecoder, LocalColourTableReplacesTheGlobalOne) {
+  const std::vector<BYTE> local = {10, 20, 30, 40, 50, 60};
+  const std::vector<BYTE> pixels = SubBlocks(PackCodes({{4, 3}, {1, 3}, {0, 3}, {5, 3}}));
+  for (int globalBits : {0, 1, 8}) {
+    SCOPED_TRACE("global table of " + std::to_string(globalBits ? 1 << globalBits : 0));
+    std::vector<BYTE> file = GifHead(globalBits);
+    for (BYTE flags : {BYTE{0}, BYTE{0x40}}) {
+      std::vector<BYTE> data = file;
+      Append(data, LocalDescriptor(2, 1, 2, local, flags));
+      Append(data, pixels);
+      DecoderRun run = ExpectSameForEveryFeed(MakeFactory<CTWGIF>(), data, 3);
+      EXPECT_EQ(run.outcome.lastStatus, 3);
+      EXPECT_EQ(run.palette, (std::vector<BYTE>{1, 30, 20, 10, 60, 50, 40}));
+      EXPECT_EQ(run.picture, (std::vector<BYTE>{1, 0}));
+      ASSERT_FALSE(run.lines.empty());
+      EXPECT_NE(run.lines[0].find(" palette=2"), std::string::npos) << run.lines[0];
+
+      CTWGIF decoder(nullptr, 0);
+      decoder.BeginDecompress();
+      ASSERT_EQ(decoder.Decompress(data.data(), static_cast<LONG>(data.size())), 3);
+      const BYTE* table = decoder.GetPalette();
+      EXPECT_TRUE(std::all_of(table + 7, table + 1 + 3 * 256, [](BYTE b) { return b == 0; }));
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

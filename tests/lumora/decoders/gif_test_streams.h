@@ -69,6 +69,19 @@ inline std::vector<BYTE> Descriptor(int width, int height, int minCodeSize, BYTE
           static_cast<BYTE>(minCodeSize)};
 }
 
+// An image descriptor announcing a local colour table of `table` (red, green, blue entries, a
+// power of two of them), the table and the minimum code size behind it.
+inline std::vector<BYTE> LocalDescriptor(int width, int height, int minCodeSize,
+                                         const std::vector<BYTE>& table, BYTE flags = 0) {
+  int bits = 1;
+  while ((3 << bits) < static_cast<int>(table.size())) ++bits;
+  std::vector<BYTE> out = Descriptor(width, height, minCodeSize, flags | 0x80 | (bits - 1));
+  out.pop_back();
+  Append(out, table);
+  out.push_back(static_cast<BYTE>(minCodeSize));
+  return out;
+}
+
 // A file up to the block terminator: head, descriptor and the codes in sub-blocks. Without the
 // trailer, the completing call is the last one however the file is split.
 inline std::vector<BYTE> GifWithCodes(int tableBits, int width, int height, int minCodeSize,

@@ -58,6 +58,21 @@ std::vector<BYTE> FixtureBytes(const std::string& name) {
   return ReadBytes(SourcePath("tests/data/jpeg/" + name + ".jpg"));
 }
 
+// The marker segments' codes up to the first scan's data, and then each SOS.
+bool IsProgressive(const std::vector<BYTE>& file) {
+  for (size_t i = 2; i + 3 < file.size(); i += 2 + (file[i + 2] << 8 | file[i + 3])) {
+    if (file[i + 1] == 0xC2) return true;
+    if (file[i + 1] == 0xDA) return false;
+  }
+  return false;
+}
+
+int ScanCount(const std::vector<BYTE>& file) {
+  int scans = 0;
+  for (size_t i = 0; i + 1 < file.size(); ++i) scans += file[i] == 0xFF && file[i + 1] == 0xDA;
+  return scans;
+}
+
 double Psnr(const std::vector<BYTE>& bgr, const std::vector<BYTE>& rgb) {
   double sum = 0;
   for (size_t i = 0; i < rgb.size(); i += 3) {
@@ -77,19 +92,15 @@ TEST_P(JpegFixtures, DecodeTheSameForEveryFeedAndMatchLibjpeg) {
   std::vector<BYTE> file = FixtureBytes(f.name);
   ASSERT_FALSE(file.empty());
   DecoderRun run = ExpectSameForEveryFeed(MakeFactory<CTWJPEG>(), file, 4);
-  if (f.name == "progressive") {
-    // Refused at its SOF2, before any header.
-    EXPECT_EQ(run.outcome.lastStatus, 2);
-    for (const std::string& line : run.lines) EXPECT_NE(line.rfind("header", 0), 0u) << line;
-    return;
-  }
   EXPECT_EQ(run.outcome.lastStatus, 1);
   ASSERT_EQ(run.width, f.width);
   ASSERT_EQ(run.height, f.height);
   EXPECT_EQ(run.bitsPerPixel, 24);
   EXPECT_EQ(run.lines.back(), "end result=3");
   EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "done"), 1);
-  for (int line = 0; line < f.height; ++line) EXPECT_EQ(run.lineReports[line], 1) << line;
+  // A progressive file shows its whole picture after each scan.
+  const int passes = IsProgressive(file) ? ScanCount(file) : 1;
+  for (int line = 0; line < f.height; ++line) EXPECT_EQ(run.lineReports[line], passes) << line;
 
   ExpectSameCoefficientsAsLibjpeg(file);
 
@@ -173,17 +184,31 @@ TEST(JpegDecoder, EndBeforeCompletionThenBeginDecodesTheNextImageAfresh) {
                                       "done"}));
 }
 
-TEST(JpegDecoder, ProgressiveFileIsRefusedAtItsFrameHeader) {
-  CEventRecorder recorder(kHeaderFields);
-  CTWJPEG decoder(&recorder, 0);
-  decoder.BeginDecompress();
-  std::vector<BYTE> file = FixtureBytes("progressive");
-  EXPECT_EQ(Feed(decoder, file, 0, file.size()), 2);
-  EXPECT_TRUE(recorder.events.empty());
-  // Nothing after the SOF2 marker code was consumed.
-  size_t sof2 = 0;
-  while (!(file[sof2] == 0xFF && file[sof2 + 1] == 0xC2)) ++sof2;
-  EXPECT_EQ(decoder.m_input.m_nBuffered, static_cast<int>(file.size() - (sof2 + 2)));
+TEST(JpegDecoder, LosslessAndArithmeticFramesAreRefusedAtTheirFrameHeaderWithTheirReason) {
+  for (const auto& [code, reason] : {std::pair{0xC3, "lossless JPEG is not supported"},
+                                     std::pair{0xC9, "arithmetic-coded JPEG is not supported"},
+                                     std::pair{0xCA, "arithmetic-coded JPEG is not supported"},
+                                     std::pair{0xCB, "arithmetic-coded JPEG is not supported"},
+                                     std::pair{0xCD, "arithmetic-coded JPEG is not supported"},
+                                     std::pair{0xCE, "arithmetic-coded JPEG is not supported"},
+                                     std::pair{0xCF, "arithmetic-coded JPEG is not supported"}}) {
+    SCOPED_TRACE(code);
+    std::vector<BYTE> file = FixtureBytes("q75_420");
+    size_t sof = 0;
+    while (!(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+    file[sof + 1] = static_cast<BYTE>(code);
+    CEventRecorder recorder(kHeaderFields);
+    CTWJPEG decoder(&recorder, 0);
+    decoder.BeginDecompress();
+    EXPECT_EQ(Feed(decoder, file, 0, file.size()), 2);
+    EXPECT_TRUE(recorder.events.empty());
+    ASSERT_NE(decoder.GetFailureReason(), nullptr);
+    EXPECT_STREQ(decoder.GetFailureReason(), reason);
+    // Nothing after the marker code was consumed.
+    EXPECT_EQ(decoder.m_input.m_nBuffered, static_cast<int>(file.size() - (sof + 2)));
+    decoder.EndDecompress();
+    EXPECT_STREQ(decoder.GetFailureReason(), reason);
+  }
 }
 
 // Inserts an APPn segment with `size` bytes of content after SOI.
@@ -423,7 +448,8 @@ TEST(JpegDecoder, MalformedSegmentsAreRefused) {
 }
 
 TEST(JpegDecoder, TruncatedAndCorruptedFilesNeverOverrunOrHang) {
-  for (const char* name : {"q90_420", "restart1_420", "s411", "optimised_grey"}) {
+  for (const char* name : {"q90_420", "restart1_420", "s411", "optimised_grey",
+                           "progressive_restart1_420", "progressive_approximation_444"}) {
     SCOPED_TRACE(name);
     std::vector<BYTE> file = FixtureBytes(name);
     DecoderRun whole = RunDecoder(MakeFactory<CTWJPEG>(), file, {0});

@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -79,6 +80,20 @@ CoefficientLog DecodeCoefficients(const std::vector<BYTE>& file, int& status) {
   decoder.m_pObserverContext = &log;
   decoder.BeginDecompress();
   status = decoder.Decompress(file.data(), static_cast<LONG>(file.size()));
+  if (decoder.m_bProgressive) {
+    // The buffer the scans refined, read before the end releases it.
+    const CTWJpegCoefficientBuffer& buffer = decoder.m_coefficients;
+    for (int c = 0; c < buffer.m_nComponents; ++c) {
+      for (int row = 0; row < buffer.m_nBlocksHigh[c]; ++row) {
+        for (int column = 0; column < buffer.m_nBlocksWide[c]; ++column) {
+          const int16_t* block = buffer.Block(c, row, column);
+          std::array<int, 64> values;
+          std::copy(block, block + 64, values.begin());
+          log.blocks.emplace(std::make_tuple(c, row, column), values);
+        }
+      }
+    }
+  }
   decoder.EndDecompress();
   return log;
 }
@@ -114,6 +129,33 @@ ReferenceCoefficients ReadReferenceCoefficients(const std::vector<BYTE>& file) {
         }
         jpeg_finish_decompress(&info);
       });
+}
+
+std::vector<BYTE> TranscodeToSequential(const std::vector<BYTE>& file) {
+  struct Output {
+    bool ok = false;
+    std::string error;
+    std::vector<BYTE> bytes;
+  };
+  Output output = ReadWithLibjpeg<Output>(file, [](jpeg_decompress_struct& info, Output& result) {
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    jpeg_compress_struct out;
+    out.err = info.err;  // an error jumps back as the decompressor's do
+    jpeg_create_compress(&out);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &buffer, &size);
+    jpeg_copy_critical_parameters(&info, &out);
+    // Optimised tables take any coefficient the progressive file held.
+    out.optimize_coding = TRUE;
+    jpeg_write_coefficients(&out, arrays);
+    jpeg_finish_compress(&out);
+    result.bytes.assign(buffer, buffer + size);
+    jpeg_destroy_compress(&out);
+    std::free(buffer);
+    jpeg_finish_decompress(&info);
+  });
+  return output.bytes;
 }
 
 ReferencePicture DecodeReference(const std::vector<BYTE>& file, bool replicate) {

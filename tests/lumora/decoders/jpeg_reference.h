@@ -33,6 +33,11 @@ ReferenceCoefficients ReadReferenceCoefficients(const std::vector<BYTE>& file);
 // `replicate`, chroma upsampled by replication as djpeg -nosmooth does.
 ReferencePicture DecodeReference(const std::vector<BYTE>& file, bool replicate = false);
 
+// The same coefficients, quantisation tables and sampling rewritten by libjpeg-turbo as one
+// interleaved baseline scan (as jpegtran does); empty when libjpeg refuses the file.
+std::vector<BYTE> TranscodeToSequential(const std::vector<BYTE>& file);
+
 // EXPECTs that CTWJPEG decodes the file completely and that every coefficient of every block,
-// padding blocks of the MCUs included, equals libjpeg-turbo's.
+// padding blocks of the MCUs included, equals libjpeg-turbo's: as the blocks are decoded for a
+// sequential frame, from the coefficient buffer after the last scan for a progressive one.
 void ExpectSameCoefficientsAsLibjpeg(const std::vector<BYTE>& file);

@@ -1,6 +1,7 @@
 #include "lumora/decoders/tiff_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <functional>
@@ -149,12 +150,15 @@ TEST(TiffDecoder, StoresBlocksInChunksAndCallsBackOnlyInEndDecompress) {
     EXPECT_TRUE(recorder.events.empty());
     decoder.GetUpdateRect(rect);
     EXPECT_EQ(rect, CRect(0, 0, 0, 0));
-    // Byte for byte, full chunks but the last.
+    // Byte for byte, full chunks but the last, the blocks back to back.
     std::vector<BYTE> stored;
-    for (TiffChunk* chunk = decoder.m_chunks.m_pChunks; chunk; chunk = chunk->pNext) {
+    const BYTE* first = decoder.m_chunks.m_pChunks->pData;
+    size_t index = 0;
+    for (TiffChunk* chunk = decoder.m_chunks.m_pChunks; chunk; chunk = chunk->pNext, ++index) {
       if (chunk->pNext) {
         EXPECT_EQ(chunk->used, static_cast<size_t>(kChunk));
       }
+      EXPECT_EQ(chunk->pData, first + index * kChunk);
       stored.insert(stored.end(), chunk->pData, chunk->pData + chunk->used);
     }
     EXPECT_EQ(stored, file);
@@ -167,9 +171,12 @@ TEST(TiffDecoder, StoresBlocksInChunksAndCallsBackOnlyInEndDecompress) {
     EXPECT_EQ(decoder.GetPalette(), nullptr);
     decoder.GetUpdateRect(rect);
     EXPECT_EQ(rect, CRect(0, 0, 36, 300));
-    // The joined copy stays; a second end decodes nothing again.
+    // The joined copy stays, made of the blocks where they were; a second end decodes nothing
+    // again.
     ASSERT_NE(decoder.m_chunks.m_pChunks, nullptr);
     EXPECT_EQ(decoder.m_chunks.m_pChunks->used, file.size());
+    EXPECT_EQ(decoder.m_chunks.m_pChunks->pNext, nullptr);
+    EXPECT_EQ(decoder.m_chunks.Data(), first);
     EXPECT_EQ(decoder.EndDecompress(), 3);
     EXPECT_EQ(recorder.events.size(), 302u);
   }
@@ -224,6 +231,50 @@ std::vector<BYTE> BuildTiff(bool big, const std::vector<Entry>& entries,
   }
   put(d, 0, 4);
   return d;
+}
+
+// A file of a hundred chunks, whose store grows and may move several times while it arrives, in
+// blocks of a few sizes and in one block; whole again when the same decoder takes it after itself
+// and after a small file, on the pages the earlier file left.
+TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
+  const int kWidth = 1000, kHeight = 1024;
+  std::vector<BYTE> pixels(static_cast<size_t>(kWidth) * kHeight);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 7 + i / 997);
+  std::vector<BYTE> file = BuildTiff(false,
+                                     {{256, 3, 1, {kWidth}},
+                                      {257, 3, 1, {kHeight}},
+                                      {258, 3, 1, {8}},
+                                      {262, 3, 1, {1}},
+                                      {273, 4, 1, {kAtPixels}}},
+                                     pixels);
+  ASSERT_GT(file.size(), 100u * kChunk);
+  DecoderRun whole = RunDecoder(MakeFactory<CTWTIFF>(), file, {0});
+  EXPECT_EQ(whole.picture, pixels);
+  EXPECT_EQ(whole.outcome.endStatus, 3);
+  EXPECT_TRUE(whole.outcome.bComplete);
+  for (size_t block : {size_t{2048}, size_t{kChunk}, size_t{3 * kChunk + 11}, size_t{300000}}) {
+    SCOPED_TRACE(block);
+    DecoderRun run = RunDecoder(MakeFactory<CTWTIFF>(), file, {block});
+    EXPECT_EQ(run.lines, whole.lines);
+    EXPECT_EQ(run.picture, pixels);
+  }
+  CEventRecorder recorder;
+  CTWTIFF decoder(&recorder, 0);
+  std::vector<BYTE> small = ReadBytes(Fixture("rgb-be-128.tif"));
+  for (const std::vector<BYTE>* input : {&file, &file, &small, &file}) {
+    SCOPED_TRACE(input->size());
+    ASSERT_EQ(decoder.BeginDecompress(), 3);
+    EXPECT_EQ(decoder.Decompress(input->data(), static_cast<LONG>(input->size())), 3);
+    EXPECT_EQ(decoder.EndDecompress(), 3);
+    ASSERT_EQ(decoder.m_chunks.Size(), input->size());
+    EXPECT_TRUE(std::equal(input->begin(), input->end(), decoder.m_chunks.Data()));
+#if defined(__SANITIZE_ADDRESS__)
+    // A read past the joined file is caught, as past a heap block.
+    const BYTE* end = decoder.m_chunks.Data() + input->size();
+    EXPECT_FALSE(__asan_address_is_poisoned(end - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(end));
+#endif
+  }
 }
 
 // A 4 x 3 image of 8 bits, black is zero, in one strip.

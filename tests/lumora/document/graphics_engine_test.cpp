@@ -58,9 +58,10 @@ const EngineCase kCases[] = {
     {"samples/rgb24.bmp", TW_KIND_ENGINE, 0, 21},
     {"tests/data/document/picture.png", TW_KIND_ENGINE, 0, 23},
     {"tests/data/document/pages.tif", TW_KIND_ENGINE, 0, 25},
+    // A local colour table and no global one: the own GIF decoder reads it.
+    {"tests/data/document/local-colour.gif", TW_KIND_STREAM, 0, 38},
     // Refused by the own decoders, so loaded by the engine.
-    {"tests/data/document/local-colour.gif", TW_KIND_ENGINE, 0, 38},
-    {"tests/data/jpeg/progressive.jpg", TW_KIND_ENGINE, 1, 21},
+    {"tests/data/jpeg/arithmetic.jpg", TW_KIND_ENGINE, 1, 21},
 };
 
 class GraphicsWithEngine : public testing::TestWithParam<const char*> {

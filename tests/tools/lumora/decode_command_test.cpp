@@ -103,6 +103,17 @@ PixelDifference Compare(const std::string& ours, const std::string& magick, int 
   return difference;
 }
 
+// BMP fixtures that ImageMagick misreads, which tests/data/bmp/bmp_fixtures.py checks against
+// another decoder: 4-bit fields (it does not repeat their bits, so white is 240), 10-bit fields
+// (rounded one low), its own RLE8 rows of 1 and 2 pixels, and the 52-byte header (it takes the
+// pixels behind it for an alpha mask).
+bool MagickMisreads(const std::string& file) {
+  for (const char* name : {"/argb4444-", "/masks-10-bits-", "/rle8-w1.", "/rle8-w2.", "/v52-"}) {
+    if (file.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Every decodable fixture of the GIF, BMP, TIFF and PNG suites and every sample but the JPEGs, on
 // the 24-bit screen, fed in blocks of 1, 7, 2048 and 65536 bytes, shows ImageMagick's pixels.
 TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
@@ -119,6 +130,7 @@ TEST(DecodeCommand, TwentyFourBitPicturesMatchImageMagickForEveryFeed) {
   int compared = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
+    if (MagickMisreads(file)) continue;
     int width = 0, height = 0;
     bool png = file.find(".png") != std::string::npos;
     std::string magick = MagickRgba(file, width, height, png);
@@ -167,7 +179,7 @@ TEST(DecodeCommand, JpegPicturesAreTheSameForEveryFeedAndNearLibjpeg) {
   files.insert(files.end(), samples.begin(), samples.end());
   int compared = 0;
   for (const std::string& file : files) {
-    if (file.find("progressive") != std::string::npos) continue;  // refused: baseline only
+    if (file.find("arithmetic") != std::string::npos) continue;  // refused: Huffman coding only
     SCOPED_TRACE(file);
     std::string reference = temp.File("reference.ppm");
     if (RunCommand("djpeg -ppm -outfile " + ShellQuote(reference) + " " + ShellQuote(file))

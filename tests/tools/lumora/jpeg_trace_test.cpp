@@ -25,10 +25,11 @@ TEST(JpegTrace, PrintsTheHeaderBandsAndCompletion) {
       << result.output;
 }
 
-TEST(JpegTrace, ProgressiveFileFailsWithOneLine) {
-  CommandResult result = Trace("progressive.jpg");
+TEST(JpegTrace, ArithmeticCodedFileFailsWithOneLineNamingWhy) {
+  CommandResult result = Trace("arithmetic.jpg");
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_NE(result.errors.find("progressive.jpg: corrupt or unsupported data"), std::string::npos)
+  EXPECT_NE(result.errors.find("arithmetic.jpg: arithmetic-coded JPEG is not supported"),
+            std::string::npos)
       << result.errors;
   EXPECT_EQ(result.output.find("header"), std::string::npos);
 }

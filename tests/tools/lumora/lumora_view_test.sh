@@ -61,8 +61,10 @@ view() {  # FILE DISPLAY RATE NAME
 view samples/transparent-interlaced.gif 32 300 gif-interlaced
 view samples/photo-420.jpg 32 4000 jpeg-bands
 view samples/plain.gif 8 8000 gif-on-8-bit-screen
-# The stream refuses a progressive JPEG; the engine shows it.
-view tests/data/jpeg/progressive.jpg 32 0 jpeg-progressive
+# A progressive JPEG sharpens scan by scan as it arrives.
+view tests/data/jpeg/progressive_optimised_420.jpg 32 3000 jpeg-progressive
+# The stream refuses an arithmetic-coded JPEG; the engine shows it.
+view tests/data/jpeg/arithmetic.jpg 32 0 jpeg-arithmetic
 # A file nothing reads, or an image too large to hold, is told at once in one line, on standard
 # error and in the window, which stays until closed; the command then ends with that status.
 refused() {  # FILE STATUS MESSAGE

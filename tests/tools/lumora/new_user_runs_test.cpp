@@ -167,9 +167,9 @@ TEST_F(NewUserRuns, EachFailureIsOneLineWithItsStatusAndNoPictureWithoutAnImage)
   std::string jpeg = ShellQuote(SourcePath("samples/photo-420.jpg"));
   std::string out = "-o " + ShellQuote(Out()) + " ";
   const ToolRun runs[] = {
-      {"progressive JPEG",
-       "decode " + out + ShellQuote(SourcePath("tests/data/jpeg/progressive.jpg")), 1,
-       "progressive.jpg: corrupt or unsupported image/jpeg data", false},
+      {"arithmetic-coded JPEG",
+       "decode " + out + ShellQuote(SourcePath("tests/data/jpeg/arithmetic.jpg")), 1,
+       "arithmetic.jpg: arithmetic-coded JPEG is not supported", false},
       {"text named .jpg", "decode " + out + File("text.jpg"), 1, "text.jpg: not a JPEG file",
        false},
       {"random bytes named .jpg", "decode " + out + File("random.jpg"), 1,

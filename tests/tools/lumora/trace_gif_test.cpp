@@ -43,11 +43,11 @@ TEST(LumoraTraceGif, ExitStatusSaysHowTheDataEnded) {
   EXPECT_NE(partial.errors.find("data ended before the image was complete"), std::string::npos);
 
   ASSERT_EQ(RunCommand("printf 'GIF89a\\001\\000\\001\\000\\000\\000\\000,\\000\\000\\000\\000"
-                       "\\001\\000\\001\\000\\200\\002' > " +
+                       "\\001\\000\\001\\000\\000\\014' > " +
                        cut)
                 .exitStatus,
             0);
-  CommandResult refused = Trace(cut);
+  CommandResult refused = Trace(cut);  // a minimum code size of 12
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_NE(refused.errors.find("corrupt or unsupported data"), std::string::npos);
   unlink(truncated);
