@@ -180,6 +180,7 @@ TEST(DecodeCommand, JpegPicturesAreTheSameForEveryFeedAndNearLibjpeg) {
   int compared = 0;
   for (const std::string& file : files) {
     if (file.find("arithmetic") != std::string::npos) continue;  // refused: Huffman coding only
+    if (file.find("many-scans") != std::string::npos) continue;  // refused: past the scan limit
     SCOPED_TRACE(file);
     std::string reference = temp.File("reference.ppm");
     if (RunCommand("djpeg -ppm -outfile " + ShellQuote(reference) + " " + ShellQuote(file))
