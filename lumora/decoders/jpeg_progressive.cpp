@@ -153,9 +153,12 @@ int CTWJPEG::DecodeScanBlocks() {
       row = m_nScanUnit / m_nMcusPerRow * component.m_v + j / component.m_h;
       column = m_nScanUnit % m_nMcusPerRow * component.m_h + j % component.m_h;
     }
-    const JPEGHuffTable* table = m_progressive.m_nKind == CTWJpegProgressiveScan::kDcFirst
-                                     ? m_pDcTables[component.m_td]
-                                     : m_pAcTables[component.m_ta];
+    // A DC refinement reads raw bits: its header's table numbers were never checked, nor used.
+    const int kind = m_progressive.m_nKind;
+    const JPEGHuffTable* table =
+        kind == CTWJpegProgressiveScan::kDcFirst    ? m_pDcTables[component.m_td]
+        : kind == CTWJpegProgressiveScan::kDcRefine ? nullptr
+                                                    : m_pAcTables[component.m_ta];
     int result = m_progressive.DecodeBlock(m_coefficients.Block(c, row, column), table,
                                            component.m_dcPredictor);
     if (result != CTWJpegEntropyDecoder::kBlockDone) return result;
