@@ -124,7 +124,7 @@ fixture progressive_restart5_444 61 47 -quality 85 -sample 1x1,1x1,1x1 -progress
 fixture progressive_restart_row_grey 61 47 -quality 75 -grayscale -progressive -restart 1
 # Scan scripts of cjpeg -scans: spectral selection only, successive approximation only, DC coded
 # component by component, and the most refinements the point transform allows.
-cat >"$work/spectral.txt" <<'SCANS'
+cat >"$work/bands.txt" <<'SCANS'
 0,1,2: 0-0, 0, 0;
 0: 1-2, 0, 0;
 0: 3-9, 0, 0;
@@ -179,7 +179,7 @@ cat >"$work/deep.txt" <<'SCANS'
 0: 1-63, 2, 1;
 0: 1-63, 1, 0;
 SCANS
-fixture progressive_spectral_420 61 47 -quality 80 -sample 2x2,1x1,1x1 -scans "$work/spectral.txt"
+fixture progressive_bands_420 61 47 -quality 80 -sample 2x2,1x1,1x1 -scans "$work/bands.txt"
 fixture progressive_approximation_444 61 47 -quality 95 -sample 1x1,1x1,1x1 \
   -scans "$work/approximation.txt"
 fixture progressive_approximation_restart_420 61 47 -quality 90 -sample 2x2,1x1,1x1 \
