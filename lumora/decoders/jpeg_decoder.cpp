@@ -426,20 +426,30 @@ int CTWJPEG::ReadHuffmanTables(const BYTE* p, int length) {
   return TW_DECODE_MORE;
 }
 
+// The scan's component selectors, in frame order, each giving its component the table numbers;
+// the search for the next one starts `advance` past the last one found. False when a selector
+// names no component of the frame.
+bool CTWJPEG::ReadScanComponents(const BYTE* selectors, int count, int advance, int* components) {
+  int from = 0;
+  for (int i = 0; i < count; ++i) {
+    const BYTE* s = selectors + 2 * i;
+    int found = from;
+    while (found < m_nComponents && m_components[found].m_id != s[0]) ++found;
+    if (found == m_nComponents) return false;
+    m_components[found].m_td = s[1] >> 4;
+    m_components[found].m_ta = s[1] & 15;
+    components[i] = found;
+    from = found + advance;
+  }
+  return true;
+}
+
 int CTWJPEG::ReadScanHeader(const BYTE* p, int length) {
   if (m_nComponents == 0 || length < 3) return TW_DECODE_ERROR;
   const int count = p[2];
   if (count < 1 || count > kMaxComponents || length < 3 + 2 * count) return TW_DECODE_ERROR;
-  int from = 0;
-  for (int i = 0; i < count; ++i) {
-    const BYTE* s = p + 3 + 2 * i;
-    int found = from;
-    while (found < m_nComponents && m_components[found].m_id != s[0]) ++found;
-    if (found == m_nComponents) return TW_DECODE_ERROR;
-    m_components[found].m_td = s[1] >> 4;
-    m_components[found].m_ta = s[1] & 15;
-    from = found;
-  }
+  int components[kMaxComponents];
+  if (!ReadScanComponents(p + 3, count, 0, components)) return TW_DECODE_ERROR;
   // Every block of the MCU is decoded with its component's tables; all must exist.
   for (int i = 0; i < m_nComponents; ++i) {
     const JPEGComponent& component = m_components[i];

@@ -129,6 +129,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   int ReadQuantTables(const BYTE* p, int length);
   int ReadHuffmanTables(const BYTE* p, int length);
   int ReadScanHeader(const BYTE* p, int length);
+  bool ReadScanComponents(const BYTE* selectors, int count, int advance, int* components);
   // A progressive frame: the scan under way, if any, has had all its blocks.
   bool FrameComplete() const {
     return m_bProgressive ? m_nScanUnits > 0 && m_nScanUnit >= m_nScanUnits

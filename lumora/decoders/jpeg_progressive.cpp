@@ -46,18 +46,9 @@ int CTWJPEG::ReadProgressiveScanHeader(const BYTE* p, int length) {
     return Refuse("progressive JPEG of more than 1000 scans is not supported");
   const int count = p[2];
   if (count < 1 || count > kMaxComponents || length < 6 + 2 * count) return TW_DECODE_ERROR;
+  // A component appears once in a progressive scan, so the search moves past each one found.
   int components[kMaxComponents];
-  int from = 0;
-  for (int i = 0; i < count; ++i) {
-    const BYTE* s = p + 3 + 2 * i;
-    int found = from;
-    while (found < m_nComponents && m_components[found].m_id != s[0]) ++found;
-    if (found == m_nComponents) return TW_DECODE_ERROR;
-    m_components[found].m_td = s[1] >> 4;
-    m_components[found].m_ta = s[1] & 15;
-    components[i] = found;
-    from = found + 1;
-  }
+  if (!ReadScanComponents(p + 3, count, 1, components)) return TW_DECODE_ERROR;
   const BYTE* selection = p + 3 + 2 * count;
   const int ss = selection[0], se = selection[1], ah = selection[2] >> 4, al = selection[2] & 15;
   if (!ProgressionAllowed(components, count, ss, se, ah, al)) return TW_DECODE_ERROR;
