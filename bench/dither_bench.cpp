@@ -60,24 +60,78 @@ const uint32_t* Cells() {
   return s_cells;
 }
 
-void BM_DitherRgbTo8(benchmark::State& state) {
+// The picture's rows as an indexed source: each pixel's top three bits of red and green and top
+// two of blue, with the matching 256-entry colour table.
+struct CIndexedPicture {
+  std::vector<BYTE> m_rows;
+  BYTE m_table[1 + 3 * 256];
+};
+const CIndexedPicture& IndexedPicture() {
+  static const CIndexedPicture indexed = [] {
+    CIndexedPicture made;
+    const std::vector<BYTE>& picture = Picture();
+    made.m_rows.resize(size_t(kWidth) * kHeight);
+    for (size_t k = 0; k < made.m_rows.size(); ++k) {
+      const BYTE* p = &picture[3 * k];
+      made.m_rows[k] = BYTE((p[2] & 0xE0) | (p[1] & 0xE0) >> 3 | p[0] >> 6);
+    }
+    made.m_table[0] = 255;
+    for (int x = 0; x < 256; ++x) {
+      made.m_table[1 + 3 * x] = BYTE((x & 3) * 85);
+      made.m_table[2 + 3 * x] = BYTE((x >> 2 & 7) * 36);
+      made.m_table[3 + 3 * x] = BYTE((x >> 5) * 36);
+    }
+    return made;
+  }();
+  return indexed;
+}
+
+// The picture's row y as `Source` reads it.
+template <class Source>
+Source RowSource(int y);
+template <>
+CRgbSource RowSource<CRgbSource>(int y) {
+  return CRgbSource{&Picture()[size_t(3) * kWidth * y]};
+}
+template <>
+CIndexSource RowSource<CIndexSource>(int y) {
+  const CIndexedPicture& indexed = IndexedPicture();
+  return CIndexSource{&indexed.m_rows[size_t(kWidth) * y], indexed.m_table, -1};
+}
+
+// kLines: 1 dithers row after row, 2 two rows in one pass as a band of several rows is dithered.
+template <class Source, bool kShift, int kLines>
+void BM_Dither(benchmark::State& state) {
   const uint32_t* cells = Cells();
-  const std::vector<BYTE>& picture = Picture();
+  RowSource<Source>(0);  // makes the picture outside the timing
   std::vector<int> blue(kWidth + 1), green(kWidth + 1), red(kWidth + 1);
   int* errors[3] = {blue.data(), green.data(), red.data()};
-  std::vector<BYTE> line(kWidth + 4);
+  std::vector<BYTE> lines(2 * size_t(kWidth + 4));
+  BYTE* const pImage[2] = {lines.data(), lines.data() + kWidth + 4};
+  BYTE* const pMask[2] = {nullptr, nullptr};
   for (auto _ : state) {
-    const CErrorDiffusion<true> diffusion(errors, cells);
-    for (int y = 0; y < kHeight; ++y) {
-      diffusion.Row(CRgbSource{&picture[size_t(3) * kWidth * y]}, CWriterIndex8(), line.data(),
-                    nullptr, kWidth, 0, 255);
-      benchmark::DoNotOptimize(line.data());
+    const CErrorDiffusion<kShift> diffusion(errors, cells);
+    for (int y = 0; y < kHeight; y += kLines) {
+      if constexpr (kLines == 1) {
+        diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImage[0], nullptr, kWidth, 0, 255);
+      } else {
+        diffusion.TwoRows(RowSource<Source>(y), RowSource<Source>(y + 1), CWriterIndex8(), pImage,
+                          pMask, kWidth, 0, 255);
+      }
+      benchmark::DoNotOptimize(lines.data());
     }
   }
   state.counters["Mpixel/s"] = benchmark::Counter(
       double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
+void BM_DitherRgbTo8(benchmark::State& state) { BM_Dither<CRgbSource, true, 1>(state); }
+void BM_DitherRgbTo8Band(benchmark::State& state) { BM_Dither<CRgbSource, true, 2>(state); }
+void BM_DitherIndexTo8(benchmark::State& state) { BM_Dither<CIndexSource, false, 1>(state); }
+void BM_DitherIndexTo8Band(benchmark::State& state) { BM_Dither<CIndexSource, false, 2>(state); }
 BENCHMARK(BM_DitherRgbTo8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherRgbTo8Band)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherIndexTo8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherIndexTo8Band)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -45,6 +45,11 @@ inline constexpr CDitherKeys g_ditherKeys = MakeDitherKeys();
 template <bool kShift>
 class CErrorDiffusion {
  public:
+  // How many pixels the second of two lines dithered together trails the first. Pixel i of a line
+  // reads the line above's terms for columns i and i + 1, which are final once that line has
+  // passed pixel i + 1; the slack beyond one pixel lets both dependency chains run at full speed.
+  static constexpr int kLag = 4;
+
   // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
   // pCells: the merged table of MergeDitherCells.
   CErrorDiffusion(int* const errors[3], const uint32_t* pCells)
@@ -56,38 +61,31 @@ class CErrorDiffusion {
   void Row(const Source source, const Writer writer, BYTE* pImage, BYTE* pMask, int count,
            DevicePixel black, DevicePixel white) const {
     const int n = count > 0 ? count : 0;
-    writer.Clear(pImage, n);
-    if (pMask) writer.Clear(pMask, n);
-    CChannel blue(m_pBlue), green(m_pGreen), red(m_pRed);
-    const uint32_t* const pCells = m_pCells;
-    for (int i = 0; i < n; ++i) {
-      if constexpr (Source::kMayBeTransparent) {
-        if (source.IsTransparent(i)) {
-          blue.Skip(i);
-          green.Skip(i);
-          red.Skip(i);
-          writer.Put(pImage, i, black);
-          if (pMask) writer.Put(pMask, i, white);
-          continue;
-        }
-      }
-      BYTE b, g, r;
-      source.Color(i, b, g, r);
-      const uint32_t cell =
-          pCells[g_ditherKeys.m_red[red.Biased(r)] | g_ditherKeys.m_green[green.Biased(g)] |
-                 g_ditherKeys.m_blue[blue.Biased(b)]];
-      // Measured against the pixel's own colour, not the corrected value.
-      blue.Spread(i, b - int(cell >> 8 & 0xFF));
-      green.Spread(i, g - int(cell >> 16 & 0xFF));
-      red.Spread(i, r - int(cell >> 24));
-      writer.Put(pImage, i, cell & 0xFF);
-      if constexpr (Source::kMayBeTransparent) {
-        if (pMask) writer.Put(pMask, i, cell & 0xFF);
-      }
+    CLine<Source, Writer> line(*this, source, writer, pImage, pMask, black, white);
+    line.Begin(n);
+    for (int i = 0; i < n; ++i) line.Pixel(i);
+    line.End(n);
+  }
+
+  // Two consecutive lines in one pass, the same bytes and state as Row on each in turn: the second
+  // trails the first by kLag pixels, so the two carried-error chains overlap.
+  template <class Source, class Writer>
+  void TwoRows(const Source first, const Source second, const Writer writer, BYTE* const pImage[2],
+               BYTE* const pMask[2], int count, DevicePixel black, DevicePixel white) const {
+    const int n = count > 0 ? count : 0;
+    CLine<Source, Writer> upper(*this, first, writer, pImage[0], pMask[0], black, white);
+    CLine<Source, Writer> lower(*this, second, writer, pImage[1], pMask[1], black, white);
+    const int lead = n < kLag ? n : kLag;
+    upper.Begin(n);
+    for (int i = 0; i < lead; ++i) upper.Pixel(i);
+    lower.Begin(n);  // column 0's term is final once the upper line has passed pixel 0
+    for (int i = lead; i < n; ++i) {
+      upper.Pixel(i);
+      lower.Pixel(i - lead);
     }
-    blue.End(n);
-    green.End(n);
-    red.End(n);
+    upper.End(n);
+    for (int i = n - lead; i < n; ++i) lower.Pixel(i);
+    lower.End(n);
   }
 
  private:
@@ -96,7 +94,8 @@ class CErrorDiffusion {
   // after it. Column i's accumulator is written once, when pixel i adds its 3/8 to that quarter,
   // and column i + 1's old term is read before that.
   struct CChannel {
-    explicit CChannel(int* pErrors) : m_pErrors(pErrors), m_above(pErrors[0]) {}
+    explicit CChannel(int* pErrors) : m_pErrors(pErrors) {}
+    void Begin() { m_above = m_pErrors[0]; }
     int Biased(int source) const {
       return ((source + m_above + 8 + kAboveBias) & kAboveMask) + m_carry + kCarryBias;
     }
@@ -117,9 +116,72 @@ class CErrorDiffusion {
     void End(int n) { m_pErrors[n] = m_quarter; }
 
     int* m_pErrors;
-    int m_above;
+    int m_above = 0;
     int m_carry = 0;
     int m_quarter = 0;  // what column i holds before pixel i adds to it
+  };
+
+  // One line being dithered: its source, its rows and its three channels.
+  template <class Source, class Writer>
+  struct CLine {
+    CLine(const CErrorDiffusion& diffusion, const Source source, const Writer writer, BYTE* pImage,
+          BYTE* pMask, DevicePixel black, DevicePixel white)
+        : m_source(source),
+          m_writer(writer),
+          m_pImage(pImage),
+          m_pMask(pMask),
+          m_pCells(diffusion.m_pCells),
+          m_black(black),
+          m_white(white),
+          m_blue(diffusion.m_pBlue),
+          m_green(diffusion.m_pGreen),
+          m_red(diffusion.m_pRed) {}
+
+    void Begin(int n) {
+      m_writer.Clear(m_pImage, n);
+      if (m_pMask) m_writer.Clear(m_pMask, n);
+      m_blue.Begin();
+      m_green.Begin();
+      m_red.Begin();
+    }
+    void Pixel(int i) {
+      if constexpr (Source::kMayBeTransparent) {
+        if (m_source.IsTransparent(i)) {
+          m_blue.Skip(i);
+          m_green.Skip(i);
+          m_red.Skip(i);
+          m_writer.Put(m_pImage, i, m_black);
+          if (m_pMask) m_writer.Put(m_pMask, i, m_white);
+          return;
+        }
+      }
+      BYTE b, g, r;
+      m_source.Color(i, b, g, r);
+      const uint32_t cell =
+          m_pCells[g_ditherKeys.m_red[m_red.Biased(r)] | g_ditherKeys.m_green[m_green.Biased(g)] |
+                   g_ditherKeys.m_blue[m_blue.Biased(b)]];
+      // Measured against the pixel's own colour, not the corrected value.
+      m_blue.Spread(i, b - int(cell >> 8 & 0xFF));
+      m_green.Spread(i, g - int(cell >> 16 & 0xFF));
+      m_red.Spread(i, r - int(cell >> 24));
+      m_writer.Put(m_pImage, i, cell & 0xFF);
+      if constexpr (Source::kMayBeTransparent) {
+        if (m_pMask) m_writer.Put(m_pMask, i, cell & 0xFF);
+      }
+    }
+    void End(int n) {
+      m_blue.End(n);
+      m_green.End(n);
+      m_red.End(n);
+    }
+
+    const Source m_source;
+    const Writer m_writer;
+    BYTE* const m_pImage;
+    BYTE* const m_pMask;
+    const uint32_t* const m_pCells;
+    const DevicePixel m_black, m_white;
+    CChannel m_blue, m_green, m_red;
   };
 
   int* m_pBlue;

@@ -37,27 +37,45 @@ CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
   return CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells);
 }
 
-template <bool kShift, class Source, class Writer>
-void Diffuse(const CImageRows& rows, const Source& source, const Writer& writer, BYTE* pMask) {
-  Diffusion<kShift>(rows).Row(source, writer, rows.m_pImage, pMask, rows.m_width, kTransparentImage,
-                              kTransparentMask);
+// makeSource(row) gives the source kind over one source row; with a next line in the rows, both
+// lines are dithered in one pass.
+template <bool kShift, class MakeSource, class Writer>
+void Diffuse(const CImageRows& rows, const MakeSource& makeSource, const Writer& writer,
+             bool masked) {
+  const CErrorDiffusion<kShift> diffusion = Diffusion<kShift>(rows);
+  BYTE* const pMask = masked ? rows.m_pMask : nullptr;
+  if (!rows.m_pNextSource) {
+    diffusion.Row(makeSource(rows.m_pSource), writer, rows.m_pImage, pMask, rows.m_width,
+                  kTransparentImage, kTransparentMask);
+    return;
+  }
+  BYTE* const pImages[2] = {rows.m_pImage, rows.m_pNextImage};
+  BYTE* const pMasks[2] = {pMask, masked ? rows.m_pNextMask : nullptr};
+  diffusion.TwoRows(makeSource(rows.m_pSource), makeSource(rows.m_pNextSource), writer, pImages,
+                    pMasks, rows.m_width, kTransparentImage, kTransparentMask);
 }
 
 template <bool kShift, class Writer>
 void ConvertRgb(const CImageRows& rows, const Writer& writer) {
-  Diffuse<kShift>(rows, CRgbSource{rows.m_pSource}, writer, nullptr);
+  Diffuse<kShift>(
+      rows, [](const BYTE* pRow) { return CRgbSource{pRow}; }, writer, false);
 }
 
 // With every pixel opaque, the same result as the true-colour row.
 template <bool kShift, class Writer>
 void ConvertRgba(const CImageRows& rows, const Writer& writer) {
-  Diffuse<kShift>(rows, CRgbaSource{rows.m_pSource}, writer, rows.m_pMask);
+  Diffuse<kShift>(
+      rows, [](const BYTE* pRow) { return CRgbaSource{pRow}; }, writer, true);
 }
 
 template <class Writer>
 void ConvertIndex(const CImageRows& rows, const Writer& writer) {
-  Diffuse<false>(rows, CIndexSource{rows.m_pSource, rows.m_pTable, rows.m_transparentIndex}, writer,
-                 rows.m_pMask);
+  Diffuse<false>(
+      rows,
+      [&rows](const BYTE* pRow) {
+        return CIndexSource{pRow, rows.m_pTable, rows.m_transparentIndex};
+      },
+      writer, true);
 }
 
 template <class Writer>
