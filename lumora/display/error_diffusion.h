@@ -46,8 +46,8 @@ template <bool kShift>
 class CErrorDiffusion {
  public:
   // How many pixels the second of two lines dithered together trails the first. Pixel i of a line
-  // reads the line above's terms for columns i and i + 1, which are final once that line has
-  // passed pixel i + 1; the slack beyond one pixel lets both dependency chains run at full speed.
+  // reads column i's term of the line above, which is final once that line has passed pixel i;
+  // the slack beyond one pixel lets both dependency chains run at full speed.
   static constexpr int kLag = 4;
 
   // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
@@ -77,8 +77,8 @@ class CErrorDiffusion {
     CLine<Source, Writer> lower(*this, second, writer, pImage[1], pMask[1], black, white);
     const int lead = n < kLag ? n : kLag;
     upper.Begin(n);
+    lower.Begin(n);
     for (int i = 0; i < lead; ++i) upper.Pixel(i);
-    lower.Begin(n);  // column 0's term is final once the upper line has passed pixel 0
     for (int i = lead; i < n; ++i) {
       upper.Pixel(i);
       lower.Pixel(i - lead);
@@ -89,34 +89,33 @@ class CErrorDiffusion {
   }
 
  private:
-  // One channel along a row, kept in registers: the row above's term that the next pixel is
-  // given, the error carried from the left, and the quarter that the last pixel gave the column
-  // after it. Column i's accumulator is written once, when pixel i adds its 3/8 to that quarter,
-  // and column i + 1's old term is read before that.
+  // One channel along a row: the error carried from the left and the quarter that the last pixel
+  // gave the column after it, in registers. Column i's accumulator still holds the row above's
+  // term when pixel i reads it, and is written once, when pixel i adds its 3/8 to that quarter.
   struct CChannel {
     explicit CChannel(int* pErrors) : m_pErrors(pErrors) {}
-    void Begin() { m_above = m_pErrors[0]; }
-    int Biased(int source) const {
-      return ((source + m_above + 8 + kAboveBias) & kAboveMask) + m_carry + kCarryBias;
+    int Biased(int i, int source) const {
+      return ((source + m_pErrors[i] + 8 + kAboveBias) & kAboveMask) + m_carry + kCarryBias;
     }
     void Spread(int i, int e) {
       const int threeEighths = kShift ? (3 * e) >> 3 : 3 * e / 8;
-      m_above = m_pErrors[i + 1];
       m_pErrors[i] = m_quarter + threeEighths;
       m_quarter = kShift ? e >> 2 : e / 4;
       m_carry = threeEighths;
     }
     // A transparent pixel drops the carried error and column i + 1's term from the row above,
-    // but keeps the term already loaded for column i for the next pixel. Intended, not a slip.
+    // but hands the term of column i on to the next pixel in column i + 1's place. Intended, not
+    // a slip.
     void Skip(int i) {
+      const int above = m_pErrors[i];
       m_pErrors[i] = m_quarter;
+      m_pErrors[i + 1] = above;
       m_quarter = 0;
       m_carry = 0;
     }
     void End(int n) { m_pErrors[n] = m_quarter; }
 
     int* m_pErrors;
-    int m_above = 0;
     int m_carry = 0;
     int m_quarter = 0;  // what column i holds before pixel i adds to it
   };
@@ -140,11 +139,9 @@ class CErrorDiffusion {
     void Begin(int n) {
       m_writer.Clear(m_pImage, n);
       if (m_pMask) m_writer.Clear(m_pMask, n);
-      m_blue.Begin();
-      m_green.Begin();
-      m_red.Begin();
     }
-    void Pixel(int i) {
+    // Inlined even where the compiler would not, which keeps the lines' state in registers.
+    [[gnu::always_inline]] void Pixel(int i) {
       if constexpr (Source::kMayBeTransparent) {
         if (m_source.IsTransparent(i)) {
           m_blue.Skip(i);
@@ -157,9 +154,9 @@ class CErrorDiffusion {
       }
       BYTE b, g, r;
       m_source.Color(i, b, g, r);
-      const uint32_t cell =
-          m_pCells[g_ditherKeys.m_red[m_red.Biased(r)] | g_ditherKeys.m_green[m_green.Biased(g)] |
-                   g_ditherKeys.m_blue[m_blue.Biased(b)]];
+      const uint32_t cell = m_pCells[g_ditherKeys.m_red[m_red.Biased(i, r)] |
+                                     g_ditherKeys.m_green[m_green.Biased(i, g)] |
+                                     g_ditherKeys.m_blue[m_blue.Biased(i, b)]];
       // Measured against the pixel's own colour, not the corrected value.
       m_blue.Spread(i, b - int(cell >> 8 & 0xFF));
       m_green.Spread(i, g - int(cell >> 16 & 0xFF));
