@@ -94,9 +94,10 @@ CRgbSource RowSource<CRgbSource>(int y) {
   return CRgbSource{&Picture()[size_t(3) * kWidth * y]};
 }
 template <>
-CIndexSource RowSource<CIndexSource>(int y) {
+CIndexColourSource<false> RowSource<CIndexColourSource<false>>(int y) {
   const CIndexedPicture& indexed = IndexedPicture();
-  return CIndexSource{&indexed.m_rows[size_t(kWidth) * y], indexed.m_table, -1};
+  static const CIndexColours s_colours(indexed.m_table, -1);
+  return CIndexColourSource<false>{&indexed.m_rows[size_t(kWidth) * y], s_colours.m_colours};
 }
 
 // kLines: 1 dithers row after row, 2 two rows in one pass as a band of several rows is dithered.
@@ -126,8 +127,12 @@ void BM_Dither(benchmark::State& state) {
 }
 void BM_DitherRgbTo8(benchmark::State& state) { BM_Dither<CRgbSource, true, 1>(state); }
 void BM_DitherRgbTo8Band(benchmark::State& state) { BM_Dither<CRgbSource, true, 2>(state); }
-void BM_DitherIndexTo8(benchmark::State& state) { BM_Dither<CIndexSource, false, 1>(state); }
-void BM_DitherIndexTo8Band(benchmark::State& state) { BM_Dither<CIndexSource, false, 2>(state); }
+void BM_DitherIndexTo8(benchmark::State& state) {
+  BM_Dither<CIndexColourSource<false>, false, 1>(state);
+}
+void BM_DitherIndexTo8Band(benchmark::State& state) {
+  BM_Dither<CIndexColourSource<false>, false, 2>(state);
+}
 BENCHMARK(BM_DitherRgbTo8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherRgbTo8Band)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherIndexTo8)->Unit(benchmark::kMillisecond);

@@ -40,6 +40,22 @@ constexpr CDitherKeys MakeDitherKeys() {
 }
 inline constexpr CDitherKeys g_ditherKeys = MakeDitherKeys();
 
+// Per error e (-255 .. 255, at e + 255): 3 * e / 8 in the low half and e / 4 in the high half,
+// both rounded toward zero, which a signed division does with several instructions more than a
+// load.
+struct CTowardZeroSplits {
+  std::array<int32_t, 511> m_splits;
+};
+constexpr CTowardZeroSplits MakeTowardZeroSplits() {
+  CTowardZeroSplits splits{};
+  for (int e = -255; e <= 255; ++e) {
+    splits.m_splits[size_t(e + 255)] =
+        int32_t(uint32_t(uint16_t(3 * e / 8)) | uint32_t(e / 4) << 16);
+  }
+  return splits;
+}
+inline constexpr CTowardZeroSplits g_towardZeroSplits = MakeTowardZeroSplits();
+
 // kShift: divide by arithmetic shifts (toward minus infinity) instead of rounding toward zero.
 // Only the true-colour converter for 8-bit displays does so; the difference is intended.
 template <bool kShift>
@@ -94,13 +110,23 @@ class CErrorDiffusion {
   // term when pixel i reads it, and is written once, when pixel i adds its 3/8 to that quarter.
   struct CChannel {
     explicit CChannel(int* pErrors) : m_pErrors(pErrors) {}
-    int Biased(int i, int source) const {
-      return ((source + m_pErrors[i] + 8 + kAboveBias) & kAboveMask) + m_carry + kCarryBias;
+    // Unsigned, so that indexing with it takes no sign extension on the chain.
+    unsigned Biased(int i, int source) const {
+      return unsigned((source + m_pErrors[i] + 8 + kAboveBias) & kAboveMask) +
+             unsigned(m_carry + kCarryBias);
     }
     void Spread(int i, int e) {
-      const int threeEighths = kShift ? (3 * e) >> 3 : 3 * e / 8;
+      int threeEighths, quarter;
+      if constexpr (kShift) {
+        threeEighths = (3 * e) >> 3;
+        quarter = e >> 2;
+      } else {
+        const int32_t splits = g_towardZeroSplits.m_splits[unsigned(e + 255)];
+        threeEighths = int16_t(splits);
+        quarter = splits >> 16;
+      }
       m_pErrors[i] = m_quarter + threeEighths;
-      m_quarter = kShift ? e >> 2 : e / 4;
+      m_quarter = quarter;
       m_carry = threeEighths;
     }
     // A transparent pixel drops the carried error and column i + 1's term from the row above,

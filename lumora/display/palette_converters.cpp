@@ -70,12 +70,23 @@ void ConvertRgba(const CImageRows& rows, const Writer& writer) {
 
 template <class Writer>
 void ConvertIndex(const CImageRows& rows, const Writer& writer) {
-  Diffuse<false>(
-      rows,
-      [&rows](const BYTE* pRow) {
-        return CIndexSource{pRow, rows.m_pTable, rows.m_transparentIndex};
-      },
-      writer, true);
+  const CIndexColours colours(rows.m_pTable, rows.m_transparentIndex);
+  const uint32_t* const pColours = colours.m_colours;
+  if (rows.m_transparentIndex == -1) {
+    Diffuse<false>(
+        rows,
+        [pColours](const BYTE* pRow) {
+          return CIndexColourSource<false>{pRow, pColours};
+        },
+        writer, true);
+  } else {
+    Diffuse<false>(
+        rows,
+        [pColours](const BYTE* pRow) {
+          return CIndexColourSource<true>{pRow, pColours};
+        },
+        writer, true);
+  }
 }
 
 template <class Writer>
