@@ -100,7 +100,8 @@ CIndexColourSource<false> RowSource<CIndexColourSource<false>>(int y) {
   return CIndexColourSource<false>{&indexed.m_rows[size_t(kWidth) * y], s_colours.m_colours};
 }
 
-// kLines: 1 dithers row after row, 2 two rows in one pass as a band of several rows is dithered.
+// kLines: 1 dithers row after row; more take that many rows in one pass, each trailing the one
+// above. The display image takes two (a band's rows in pairs); three and four show why no more.
 template <class Source, bool kShift, int kLines>
 void BM_Dither(benchmark::State& state) {
   const uint32_t* cells = Cells();

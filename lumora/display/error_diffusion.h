@@ -63,9 +63,9 @@ inline constexpr CTowardZeroSplits g_towardZeroSplits = MakeTowardZeroSplits();
 template <bool kShift>
 class CErrorDiffusion {
  public:
-  // How many pixels the second of two lines dithered together trails the first. Pixel i of a line
-  // reads column i's term of the line above, which is final once that line has passed pixel i;
-  // the slack beyond one pixel lets both dependency chains run at full speed.
+  // How many pixels each line of a pass trails the line above it. Pixel i of a line reads column
+  // i's term of the line above, which is final once that line has passed pixel i; the slack
+  // beyond one pixel keeps the lines' dependency chains from waiting on each other.
   static constexpr int kLag = 4;
 
   // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
