@@ -6,6 +6,7 @@
 // first and white last, so that a two-colour picture comes out black on white.
 #pragma once
 
+#include "lumora/decoders/gif_string_table.h"
 #include "lumora/framework/image_decoder.h"
 #include "lumora/lumora_api.h"
 
@@ -22,10 +23,7 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
 
   enum {
     kHoldSize = 1024,
-    kTableSize = 4096,
-    // A string of the full table is at most one pixel per entry, and one pixel more for the code
-    // being defined; behind it the slack of a piece written eight bytes at a time.
-    kStackSize = kTableSize + 16,
+    kTableSize = CTWGifStringTable::kCodes,
     kMaxCodeSize = 12,
     kMaxMinCodeSize = 11,
   };
@@ -69,7 +67,6 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_column = 0;
   int m_codeMask = 0;
   int m_pass = 0;
-  BYTE m_stack[kStackSize] = {};
   int m_bitOffset = 0;
   int m_interlaced = 0;
   int m_hasGlobalColours = 0;
@@ -77,14 +74,17 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_resetPending = 1;
   int m_code = 0;
   int m_oldCode = 0;
-  int m_firstChar = 0;
-  int m_stackTop = 0;
-  // Each code's string also as pieces of eight pixels, so that a string that fits the row is
-  // written there directly, a piece at a time: m_tail holds its last 1 to 8 pixels, and
-  // m_tailPrefix the code whose string is the rest (a multiple of 8 pixels; -1 for none).
-  WORD m_length[kTableSize] = {};
-  BYTE m_tail[kTableSize][8] = {};
-  short m_tailPrefix[kTableSize] = {};
+  // While a fresh table waits for its first code, m_nextCode is kTableSize, the slot that takes
+  // definitions for no code, as it is once the table is full; the size grows when m_nextCode
+  // reaches m_growAt, 0 while the table is fresh, past any code at 12 bits.
+  int m_growAt = 0;
+  // Window offsets: where the next pixel goes, where the row being built starts, and the previous
+  // code's string with its length.
+  DWORD m_nOut = 0;
+  DWORD m_nRowStart = 0;
+  DWORD m_nOldPos = 0;
+  int m_oldLength = 0;
+  CTWGifStringTable m_table;
 
  private:
   int HandleBetweenBlocks(const BYTE*& p, const BYTE* end);
@@ -105,9 +105,13 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   void AppendCompressed(const BYTE* data, int count);
   void KeepUnreadBits();
 
+  void ReleaseBuffers();
   int RunLzw();
-  void EmitThroughStack(int code, int extra);
-  void EmitStacked();
+  int DecodeSlowCode(int code);
+  int EmitSlow(int code);
+  void ClearTable();
+  void GrowCodes();
+  bool FinishRows();
   void RowComplete();
   bool RowsRemain() const { return m_firstRow < m_height; }
 
