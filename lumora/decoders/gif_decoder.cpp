@@ -74,7 +74,7 @@ int CTWGIF::BeginDecompress() {
   m_extState = kExtBetween;
   m_resetPending = 1;
   m_code = m_oldCode = m_growAt = m_oldLength = 0;
-  m_nOut = m_nRowStart = m_nOldPos = 0;
+  m_nOut = m_nRowStart = 0;
   return TW_DECODE_MORE;
 }
 
@@ -406,19 +406,16 @@ int CTWGIF::RunLzw() {
     m_bitOffset = 0;
     return TW_DECODE_MORE;
   }
-  CTWGifStringTable::Entry* const entries = m_table.m_entries;
-  BYTE* const suffix = m_table.m_suffix;
   BYTE* const window = m_table.m_pWindow;
   int size, next, growAt, old, oldLength;
   unsigned mask;
-  DWORD out, rowEnd, oldPos;
+  DWORD out, rowEnd;
   auto load = [&] {
     size = m_codeSize;
     mask = static_cast<unsigned>(m_codeMask);
     next = m_nextCode;
     growAt = m_growAt;
     old = m_oldCode;
-    oldPos = m_nOldPos;
     oldLength = m_oldLength;
     out = m_nOut;
     rowEnd = m_nRowStart + static_cast<DWORD>(m_width);
@@ -426,35 +423,26 @@ int CTWGIF::RunLzw() {
   auto store = [&] {
     m_nextCode = next;
     m_oldCode = old;
-    m_nOldPos = oldPos;
     m_oldLength = oldLength;
     m_nOut = out;
   };
   load();
 
-  // Codes are read from a 64-bit buffer refilled before each one with the whole bytes that fit;
-  // the bytes read ahead lie inside m_hold, behind its sub-block.
-  const BYTE* in = m_pBits;
-  uint64_t bits = ReadLittleEndian64(in) >> m_bitOffset;
-  int count = 56 - m_bitOffset;
-  in += 7;
-  const int heldAtStart = m_bitsHeld;
-  int held = heldAtStart;
+  // A code is the `size` bits at bit `at` from m_pBits, least significant first, read with one
+  // 64-bit load; the bytes read ahead lie inside m_hold, behind its sub-block.
+  const BYTE* const in = m_pBits;
+  const unsigned end = static_cast<unsigned>(m_bitOffset + m_bitsHeld);
+  unsigned at = static_cast<unsigned>(m_bitOffset);
   int code = m_code;
   int status = TW_DECODE_MORE;
   bool stopped = false;
 
-  while (held >= size) {
-    bits |= ReadLittleEndian64(in) << count;
-    in += (63 - count) >> 3;
-    count |= 56;
-    code = static_cast<int>(bits & mask);
-    bits >>= size;
-    count -= size;
-    held -= size;
+  while (at + size <= end) {
+    code = static_cast<int>((ReadLittleEndian64(in + (at >> 3)) >> (at & 7)) & mask);
+    at += size;
 
-    const CTWGifStringTable::Entry entry = entries[code];
-    if (entry.m_nLength == 0 || out + entry.m_nLength >= rowEnd) {
+    DWORD length = m_table.m_length[code];
+    if (length == 0 || out + length >= rowEnd) {
       store();
       int result = DecodeSlowCode(code);
       load();
@@ -467,16 +455,15 @@ int CTWGIF::RunLzw() {
       }
       break;
     }
-    TWCopyString(window + out, window + entry.m_nPos, entry.m_nLength);
+    const BYTE* from = window + m_table.m_pos[code];
+    TWCopyString(window + out, from, static_cast<int>(length));
     // The new string is the previous one and this one's first pixel, which follow each other in
     // the window. A fresh table or a full one puts it in the spare slot.
-    entries[next] = {oldPos, static_cast<WORD>(oldLength + 1), static_cast<WORD>(old)};
-    suffix[next] = window[entry.m_nPos];
+    m_table.Define(next, out - oldLength, oldLength + 1, old, *from);
     next += next < kTableSize;
     old = code;
-    oldPos = out;
-    oldLength = entry.m_nLength;
-    out += entry.m_nLength;
+    oldLength = static_cast<int>(length);
+    out += length;
     if (next >= growAt) {
       store();
       GrowCodes();
@@ -491,10 +478,9 @@ int CTWGIF::RunLzw() {
     m_bitsHeld = 0;
     m_bitOffset = 0;
   } else {
-    int consumed = m_bitOffset + heldAtStart - held;
-    m_pBits += consumed >> 3;
-    m_bitOffset = consumed & 7;
-    m_bitsHeld = held;
+    m_pBits += at >> 3;
+    m_bitOffset = static_cast<int>(at & 7);
+    m_bitsHeld = static_cast<int>(end - at);
   }
   return status;
 }
@@ -511,16 +497,14 @@ int CTWGIF::DecodeSlowCode(int code) {
   if (m_resetPending ? code > m_maxLiteral : code > m_nextCode) return TW_DECODE_CORRUPT;
   DWORD start = m_nOut;
   int length = EmitSlow(code);
-  m_nOut += static_cast<DWORD>(length);
   if (!m_resetPending) {
-    m_table.m_entries[m_nextCode] = {m_nOldPos, static_cast<WORD>(m_oldLength + 1),
-                                     static_cast<WORD>(m_oldCode)};
-    m_table.m_suffix[m_nextCode] = m_table.m_pWindow[start];
+    m_table.Define(m_nextCode, start - m_oldLength, m_oldLength + 1, m_oldCode,
+                   m_table.m_pWindow[start]);
     m_nextCode += m_nextCode < kTableSize;
   }
   m_oldCode = code;
-  m_nOldPos = start;
   m_oldLength = length;
+  m_nOut += static_cast<DWORD>(length);
   if (m_nextCode >= m_growAt) GrowCodes();
   // Every line is reported: the rest of the data has nowhere to go and is passed over unread up
   // to the block terminator, as after the end code.
@@ -530,15 +514,16 @@ int CTWGIF::DecodeSlowCode(int code) {
 // Writes the string of `code` at m_nOut; answers its length.
 int CTWGIF::EmitSlow(int code) {
   BYTE* window = m_table.m_pWindow;
-  const CTWGifStringTable::Entry& entry = m_table.m_entries[code];
-  if (m_resetPending || (code != m_nextCode && entry.m_nLength != 0)) {
-    TWCopyString(window + m_nOut, window + entry.m_nPos, entry.m_nLength);
-    return entry.m_nLength;
+  int length = m_table.m_length[code];
+  if (m_resetPending || (code != m_nextCode && length != 0)) {
+    TWCopyString(window + m_nOut, window + m_table.m_pos[code], length);
+    return length;
   }
   if (code == m_nextCode) {
     // The string being defined: the previous string followed by its own first pixel.
-    TWCopyString(window + m_nOut, window + m_nOldPos, m_oldLength);
-    window[m_nOut + m_oldLength] = window[m_nOldPos];
+    DWORD previous = m_nOut - m_oldLength;
+    TWCopyString(window + m_nOut, window + previous, m_oldLength);
+    window[m_nOut + m_oldLength] = window[previous];
     return m_oldLength + 1;
   }
   return m_table.Spell(code, m_nOut);
@@ -586,7 +571,6 @@ bool CTWGIF::FinishRows() {
     DWORD shift = m_table.Slide(keepFrom, m_nOut);
     m_nOut -= shift;
     m_nRowStart -= shift;
-    m_nOldPos -= shift;
   }
   return true;
 }

@@ -78,11 +78,10 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   // definitions for no code, as it is once the table is full; the size grows when m_nextCode
   // reaches m_growAt, 0 while the table is fresh, past any code at 12 bits.
   int m_growAt = 0;
-  // Window offsets: where the next pixel goes, where the row being built starts, and the previous
-  // code's string with its length.
+  // Window offsets: where the next pixel goes and where the row being built starts; the previous
+  // code's string, of m_oldLength pixels, ends where the next pixel goes.
   DWORD m_nOut = 0;
   DWORD m_nRowStart = 0;
-  DWORD m_nOldPos = 0;
   int m_oldLength = 0;
   CTWGifStringTable m_table;
 

@@ -23,26 +23,28 @@ void CTWGifStringTable::Release() {
 
 void CTWGifStringTable::Start(int clearCode) {
   for (int code = 0; code < clearCode; ++code) {
-    m_entries[code] = {static_cast<DWORD>(code), 1, 0};
+    m_pos[code] = static_cast<DWORD>(code);
+    m_length[code] = 1;
+    m_prefix[code] = 0;
     m_suffix[code] = static_cast<BYTE>(code);
   }
   Forget(clearCode, kCodes + 1);
 }
 
 void CTWGifStringTable::Forget(int first, int end) {
-  for (int code = first; code < end; ++code) m_entries[code].m_nLength = 0;
+  if (first < end) std::memset(m_length + first, 0, (end - first) * sizeof m_length[0]);
 }
 
 DWORD CTWGifStringTable::Slide(DWORD keepFrom, DWORD end) {
   DWORD shift = keepFrom - kHistoryStart;
   std::memmove(m_pWindow + kHistoryStart, m_pWindow + keepFrom, end - keepFrom);
-  for (Entry& entry : m_entries) {
+  for (int code = 0; code <= kCodes; ++code) {
     // The pixels below the clear code stay where they are.
-    if (entry.m_nPos < kHistoryStart) continue;
-    if (entry.m_nPos >= keepFrom) {
-      entry.m_nPos -= shift;
+    if (m_pos[code] < kHistoryStart) continue;
+    if (m_pos[code] >= keepFrom) {
+      m_pos[code] -= shift;
     } else {
-      entry.m_nLength = 0;
+      m_length[code] = 0;
     }
   }
   return shift;
@@ -53,17 +55,16 @@ int CTWGifStringTable::Spell(int code, DWORD out) {
   // always are.
   int pixels = 0;
   int c = code;
-  while (m_entries[c].m_nLength == 0) {
+  while (m_length[c] == 0) {
     m_stack[pixels++] = m_suffix[c];
-    c = m_entries[c].m_nPrefix;
+    c = m_prefix[c];
   }
-  const Entry& known = m_entries[c];
   BYTE* to = m_pWindow + out;
-  TWCopyString(to, m_pWindow + known.m_nPos, known.m_nLength);
-  to += known.m_nLength;
+  TWCopyString(to, m_pWindow + m_pos[c], m_length[c]);
+  to += m_length[c];
   for (int i = pixels - 1; i >= 0; --i) *to++ = m_stack[i];
-  int length = known.m_nLength + pixels;
-  m_entries[code].m_nPos = out;
-  m_entries[code].m_nLength = static_cast<WORD>(length);
+  int length = m_length[c] + pixels;
+  m_pos[code] = out;
+  m_length[code] = static_cast<WORD>(length);
   return length;
 }

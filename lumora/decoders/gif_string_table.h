@@ -43,6 +43,14 @@ class CTWGifStringTable {
   void Release();
   // The table of a fresh image: every code below `clearCode` its own pixel, nothing else defined.
   void Start(int clearCode);
+  // The code in `slot` is the string of `length` pixels at `pos`: the string of `prefix` and
+  // `last`.
+  void Define(int slot, DWORD pos, int length, int prefix, BYTE last) {
+    m_pos[slot] = pos;
+    m_length[slot] = static_cast<WORD>(length);
+    m_prefix[slot] = static_cast<WORD>(prefix);
+    m_suffix[slot] = last;
+  }
   // Empties the definitions of codes first to end - 1 (a clear code).
   void Forget(int first, int end);
   // True when the row ending at `rowEnd`, and the longest string begun in it, fit in the window.
@@ -53,7 +61,13 @@ class CTWGifStringTable {
   // chain, and makes the entry point there; answers the string's length.
   int Spell(int code, DWORD out);
 
-  Entry m_entries[kCodes + 1] = {};  // the last one takes definitions that have no code
+  // Per code, and one spare slot for definitions that have no code: the window offset of its
+  // string, the string's length (0: not to be copied from the window, as it is undefined, the
+  // clear or end code, or slid out), the code of the string without its last pixel, and that
+  // pixel.
+  DWORD m_pos[kCodes + 1] = {};
+  WORD m_length[kCodes + 1] = {};
+  WORD m_prefix[kCodes + 1] = {};
   BYTE m_suffix[kCodes + 1] = {};
   BYTE m_stack[kMaxLength] = {};
   BYTE* m_pWindow = nullptr;
@@ -64,12 +78,13 @@ class CTWGifStringTable {
 // so a source that ends at or before `out` comes out whole even when the chunks overlap it. Up to
 // kChunk - 1 bytes past the string are overwritten with whatever follows the source.
 inline void TWCopyString(BYTE* out, const BYTE* from, int length) {
-  do {
+  for (;;) {
     BYTE chunk[CTWGifStringTable::kChunk];
     __builtin_memcpy(chunk, from, sizeof chunk);
     __builtin_memcpy(out, chunk, sizeof chunk);
+    length -= static_cast<int>(sizeof chunk);
+    if (__builtin_expect(length <= 0, 1)) return;
     from += sizeof chunk;
     out += sizeof chunk;
-    length -= static_cast<int>(sizeof chunk);
-  } while (length > 0);
+  }
 }
