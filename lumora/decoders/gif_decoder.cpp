@@ -407,14 +407,10 @@ int CTWGIF::RunLzw() {
     return TW_DECODE_MORE;
   }
   BYTE* const window = m_table.m_pWindow;
-  int size, next, growAt, old, oldLength;
-  unsigned mask;
+  int next, old, oldLength;
   DWORD out, rowEnd;
   auto load = [&] {
-    size = m_codeSize;
-    mask = static_cast<unsigned>(m_codeMask);
     next = m_nextCode;
-    growAt = m_growAt;
     old = m_oldCode;
     oldLength = m_oldLength;
     out = m_nOut;
@@ -428,18 +424,20 @@ int CTWGIF::RunLzw() {
   };
   load();
 
-  // A code is the `size` bits at bit `at` from m_pBits, least significant first, read with one
-  // 64-bit load; the bytes read ahead lie inside m_hold, behind its sub-block.
-  const BYTE* const in = m_pBits;
-  const unsigned end = static_cast<unsigned>(m_bitOffset + m_bitsHeld);
-  unsigned at = static_cast<unsigned>(m_bitOffset);
+  // A code is the m_codeSize bits at bit `at` of m_hold, least significant first, read with one
+  // 64-bit load; the bytes read ahead lie inside m_hold, behind its sub-block. The code size and
+  // mask and the end of the bits are read from the fields, which leaves the registers to what
+  // changes with every code.
+  const unsigned first = static_cast<unsigned>(8 * (m_pBits - m_hold) + m_bitOffset);
+  m_bitsEnd = first + static_cast<unsigned>(m_bitsHeld);
+  unsigned at = first;
   int code = m_code;
   int status = TW_DECODE_MORE;
   bool stopped = false;
 
-  while (at + size <= end) {
-    code = static_cast<int>((ReadLittleEndian64(in + (at >> 3)) >> (at & 7)) & mask);
-    at += size;
+  while (at + m_codeSize <= m_bitsEnd) {
+    code = static_cast<int>((ReadLittleEndian64(m_hold + (at >> 3)) >> (at & 7)) & m_codeMask);
+    at += m_codeSize;
 
     DWORD length = m_table.m_length[code];
     if (length == 0 || out + length >= rowEnd) {
@@ -464,7 +462,7 @@ int CTWGIF::RunLzw() {
     old = code;
     oldLength = static_cast<int>(length);
     out += length;
-    if (next >= growAt) {
+    if (next >= m_growAt) {
       store();
       GrowCodes();
       load();
@@ -478,9 +476,9 @@ int CTWGIF::RunLzw() {
     m_bitsHeld = 0;
     m_bitOffset = 0;
   } else {
-    m_pBits += at >> 3;
+    m_pBits = m_hold + (at >> 3);
     m_bitOffset = static_cast<int>(at & 7);
-    m_bitsHeld = static_cast<int>(end - at);
+    m_bitsHeld = static_cast<int>(m_bitsEnd - at);
   }
   return status;
 }

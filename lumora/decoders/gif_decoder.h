@@ -80,6 +80,7 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_growAt = 0;
   // Window offsets: where the next pixel goes and where the row being built starts; the previous
   // code's string, of m_oldLength pixels, ends where the next pixel goes.
+  unsigned m_bitsEnd = 0;  // RunLzw's end of the held bits, counted from m_hold
   DWORD m_nOut = 0;
   DWORD m_nRowStart = 0;
   int m_oldLength = 0;
