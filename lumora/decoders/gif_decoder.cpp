@@ -408,13 +408,13 @@ int CTWGIF::RunLzw() {
   }
   BYTE* const window = m_table.m_pWindow;
   int next, old, oldLength;
-  DWORD out, rowEnd;
+  DWORD out, rowLast;
   auto load = [&] {
     next = m_nextCode;
     old = m_oldCode;
     oldLength = m_oldLength;
     out = m_nOut;
-    rowEnd = m_nRowStart + static_cast<DWORD>(m_width);
+    rowLast = m_nRowStart + static_cast<DWORD>(m_width) - 1;
   };
   auto store = [&] {
     m_nextCode = next;
@@ -439,8 +439,10 @@ int CTWGIF::RunLzw() {
     code = static_cast<int>((ReadLittleEndian64(m_hold + (at >> 3)) >> (at & 7)) & m_codeMask);
     at += m_codeSize;
 
-    DWORD length = m_table.m_length[code];
-    if (length == 0 || out + length >= rowEnd) {
+    // A string that reaches the row's last pixel, and with kNoSpan (which no row is as wide as)
+    // one that is not in the window, goes the slow way.
+    DWORD span = m_table.m_span[code];
+    if (out + span >= rowLast) {
       store();
       int result = DecodeSlowCode(code);
       load();
@@ -453,11 +455,11 @@ int CTWGIF::RunLzw() {
       }
       break;
     }
-    const BYTE* from = window + m_table.m_pos[code];
-    TWCopyString(window + out, from, static_cast<int>(length));
+    DWORD length = span + 1;
+    TWCopyString(window + out, window + m_table.m_pos[code], static_cast<int>(length));
     // The new string is the previous one and this one's first pixel, which follow each other in
     // the window. A fresh table or a full one puts it in the spare slot.
-    m_table.Define(next, out - oldLength, oldLength + 1, old, *from);
+    m_table.Define(next, out - oldLength, oldLength + 1, old);
     next += next < kTableSize;
     old = code;
     oldLength = static_cast<int>(length);
@@ -496,8 +498,7 @@ int CTWGIF::DecodeSlowCode(int code) {
   DWORD start = m_nOut;
   int length = EmitSlow(code);
   if (!m_resetPending) {
-    m_table.Define(m_nextCode, start - m_oldLength, m_oldLength + 1, m_oldCode,
-                   m_table.m_pWindow[start]);
+    m_table.Define(m_nextCode, start - m_oldLength, m_oldLength + 1, m_oldCode);
     m_nextCode += m_nextCode < kTableSize;
   }
   m_oldCode = code;
@@ -512,10 +513,10 @@ int CTWGIF::DecodeSlowCode(int code) {
 // Writes the string of `code` at m_nOut; answers its length.
 int CTWGIF::EmitSlow(int code) {
   BYTE* window = m_table.m_pWindow;
-  int length = m_table.m_length[code];
-  if (m_resetPending || (code != m_nextCode && length != 0)) {
-    TWCopyString(window + m_nOut, window + m_table.m_pos[code], length);
-    return length;
+  int span = m_table.m_span[code];
+  if (m_resetPending || (code != m_nextCode && span != CTWGifStringTable::kNoSpan)) {
+    TWCopyString(window + m_nOut, window + m_table.m_pos[code], span + 1);
+    return span + 1;
   }
   if (code == m_nextCode) {
     // The string being defined: the previous string followed by its own first pixel.

@@ -24,7 +24,7 @@ void CTWGifStringTable::Release() {
 void CTWGifStringTable::Start(int clearCode) {
   for (int code = 0; code < clearCode; ++code) {
     m_pos[code] = static_cast<DWORD>(code);
-    m_length[code] = 1;
+    m_span[code] = 0;
     m_prefix[code] = 0;
     m_suffix[code] = static_cast<BYTE>(code);
   }
@@ -32,21 +32,22 @@ void CTWGifStringTable::Start(int clearCode) {
 }
 
 void CTWGifStringTable::Forget(int first, int end) {
-  if (first < end) std::memset(m_length + first, 0, (end - first) * sizeof m_length[0]);
+  if (first < end) std::memset(m_span + first, 0xFF, (end - first) * sizeof m_span[0]);
 }
 
 DWORD CTWGifStringTable::Slide(DWORD keepFrom, DWORD end) {
   DWORD shift = keepFrom - kHistoryStart;
-  std::memmove(m_pWindow + kHistoryStart, m_pWindow + keepFrom, end - keepFrom);
   for (int code = 0; code <= kCodes; ++code) {
     // The pixels below the clear code stay where they are.
     if (m_pos[code] < kHistoryStart) continue;
     if (m_pos[code] >= keepFrom) {
       m_pos[code] -= shift;
-    } else {
-      m_length[code] = 0;
+    } else if (m_span[code] != kNoSpan) {
+      m_suffix[code] = m_pWindow[m_pos[code] + m_span[code]];
+      m_span[code] = kNoSpan;
     }
   }
+  std::memmove(m_pWindow + kHistoryStart, m_pWindow + keepFrom, end - keepFrom);
   return shift;
 }
 
@@ -55,16 +56,17 @@ int CTWGifStringTable::Spell(int code, DWORD out) {
   // always are.
   int pixels = 0;
   int c = code;
-  while (m_length[c] == 0) {
+  while (m_span[c] == kNoSpan) {
     m_stack[pixels++] = m_suffix[c];
     c = m_prefix[c];
   }
   BYTE* to = m_pWindow + out;
-  TWCopyString(to, m_pWindow + m_pos[c], m_length[c]);
-  to += m_length[c];
+  int known = m_span[c] + 1;
+  TWCopyString(to, m_pWindow + m_pos[c], known);
+  to += known;
   for (int i = pixels - 1; i >= 0; --i) *to++ = m_stack[i];
-  int length = m_length[c] + pixels;
+  int length = known + pixels;
   m_pos[code] = out;
-  m_length[code] = static_cast<WORD>(length);
+  m_span[code] = static_cast<WORD>(length - 1);
   return length;
 }

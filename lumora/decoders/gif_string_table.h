@@ -26,6 +26,8 @@ class CTWGifStringTable {
     // How much of the recent output a slide keeps, and how far the window runs between slides.
     kKeep = 64 * 1024,
     kRun = 256 * 1024,
+    // The span of a code the loop cannot copy from the window.
+    kNoSpan = 0xFFFF,
   };
   struct Entry {
     DWORD m_nPos;    // window offset of the string's first pixel
@@ -43,13 +45,12 @@ class CTWGifStringTable {
   void Release();
   // The table of a fresh image: every code below `clearCode` its own pixel, nothing else defined.
   void Start(int clearCode);
-  // The code in `slot` is the string of `length` pixels at `pos`: the string of `prefix` and
-  // `last`.
-  void Define(int slot, DWORD pos, int length, int prefix, BYTE last) {
+  // The code in `slot` is the string of `length` pixels at `pos`, the string of `prefix` and one
+  // pixel more.
+  void Define(int slot, DWORD pos, int length, int prefix) {
     m_pos[slot] = pos;
-    m_length[slot] = static_cast<WORD>(length);
+    m_span[slot] = static_cast<WORD>(length - 1);
     m_prefix[slot] = static_cast<WORD>(prefix);
-    m_suffix[slot] = last;
   }
   // Empties the definitions of codes first to end - 1 (a clear code).
   void Forget(int first, int end);
@@ -62,11 +63,12 @@ class CTWGifStringTable {
   int Spell(int code, DWORD out);
 
   // Per code, and one spare slot for definitions that have no code: the window offset of its
-  // string, the string's length (0: not to be copied from the window, as it is undefined, the
-  // clear or end code, or slid out), the code of the string without its last pixel, and that
-  // pixel.
+  // string; the string's length minus 1, or kNoSpan when it is not to be copied from the window
+  // (undefined, the clear or end code, or slid out), so that one comparison of the string's end
+  // with the row's end also catches those; the code of the string without its last pixel; and,
+  // taken when the string slides out, that last pixel.
   DWORD m_pos[kCodes + 1] = {};
-  WORD m_length[kCodes + 1] = {};
+  WORD m_span[kCodes + 1] = {};
   WORD m_prefix[kCodes + 1] = {};
   BYTE m_suffix[kCodes + 1] = {};
   BYTE m_stack[kMaxLength] = {};
