@@ -324,7 +324,7 @@ int CTWGIF::StartImageData(int minCodeSize) {
   m_bitsPerPixel = 8;
   m_stride = (m_width + 3) & ~3;
   m_rowCount = 1;
-  if (!m_table.Allocate(m_width)) return Fail(TW_DECODE_ERROR, kFinished);
+  if (!m_table.Allocate(m_width, m_height)) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_clearCode = 1 << minCodeSize;
   m_endCode = m_clearCode + 1;

@@ -1,13 +1,17 @@
 #include "lumora/decoders/gif_string_table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
-bool CTWGifStringTable::Allocate(int width) {
+bool CTWGifStringTable::Allocate(int width, int height) {
   Release();
   // After a slide the row being built starts at most kKeep into the history; kRun is the output
-  // written before the next slide.
-  DWORD size = kHistoryStart + kKeep + static_cast<DWORD>(width) + kMaxLength + kChunk + kRun;
+  // written before the next slide. A smaller image fits whole and never slides.
+  uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  DWORD history = static_cast<DWORD>(std::min<uint64_t>(pixels, kKeep + width + kRun));
+  DWORD size = kHistoryStart + history + kMaxLength + kChunk;
   m_pWindow = new (std::nothrow) BYTE[size]();
   if (!m_pWindow) return false;
   m_nWindowSize = size;

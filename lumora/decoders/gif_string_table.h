@@ -40,8 +40,8 @@ class CTWGifStringTable {
   CTWGifStringTable(const CTWGifStringTable&) = delete;
   CTWGifStringTable& operator=(const CTWGifStringTable&) = delete;
 
-  // A window for rows of `width` pixels; false when it cannot be allocated.
-  bool Allocate(int width);
+  // A window for an image of `width` x `height` pixels; false when it cannot be allocated.
+  bool Allocate(int width, int height);
   void Release();
   // The table of a fresh image: every code below `clearCode` its own pixel, nothing else defined.
   void Start(int clearCode);
