@@ -1,6 +1,7 @@
 // CTWGIF: the first image of a GIF87a or GIF89a file to 8-bit index rows, top down or pass by pass
 // for interlaced images, parsed straight from the caller's blocks. The image's own colour table,
-// when it has one, takes the place of the global one.
+// when it has one, takes the place of the global one. Rows are handed over where they lie in the
+// string table's window of decoded pixels, so m_pRows moves from row to row.
 //
 // A file without any colour table is shown with a grey ramp of 2^min(code size, 8) entries, black
 // first and white last, so that a two-colour picture comes out black on white.
@@ -78,9 +79,9 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   // definitions for no code, as it is once the table is full; the size grows when m_nextCode
   // reaches m_growAt, 0 while the table is fresh, past any code at 12 bits.
   int m_growAt = 0;
+  unsigned m_bitsEnd = 0;  // RunLzw's end of the held bits, counted from m_hold
   // Window offsets: where the next pixel goes and where the row being built starts; the previous
   // code's string, of m_oldLength pixels, ends where the next pixel goes.
-  unsigned m_bitsEnd = 0;  // RunLzw's end of the held bits, counted from m_hold
   DWORD m_nOut = 0;
   DWORD m_nRowStart = 0;
   int m_oldLength = 0;
