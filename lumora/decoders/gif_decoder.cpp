@@ -51,9 +51,7 @@ CTWGIF::CTWGIF(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCa
 
 CTWGIF::~CTWGIF() { ReleaseBuffers(); }
 
-// The rows are handed over inside the window, which the string table owns.
 void CTWGIF::ReleaseBuffers() {
-  m_pRows = nullptr;
   m_table.Release();
   ReleaseImageBuffers();
 }
@@ -324,7 +322,8 @@ int CTWGIF::StartImageData(int minCodeSize) {
   m_bitsPerPixel = 8;
   m_stride = (m_width + 3) & ~3;
   m_rowCount = 1;
-  if (!m_table.Allocate(m_width, m_height)) return Fail(TW_DECODE_ERROR, kFinished);
+  m_pRows = new (std::nothrow) BYTE[m_stride]();
+  if (!m_pRows || !m_table.Allocate(m_width, m_height)) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_clearCode = 1 << minCodeSize;
   m_endCode = m_clearCode + 1;
@@ -340,7 +339,6 @@ int CTWGIF::StartImageData(int minCodeSize) {
   m_maxLiteral = m_clearCode - 1;
   m_table.Start(m_clearCode);
   m_nOut = m_nRowStart = CTWGifStringTable::kHistoryStart;
-  m_pRows = m_table.m_pWindow + m_nRowStart;
   if (!m_pPalette && !MakeDefaultPalette()) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_state = kImageData;
@@ -560,7 +558,9 @@ void CTWGIF::GrowCodes() {
 bool CTWGIF::FinishRows() {
   DWORD width = static_cast<DWORD>(m_width);
   while (m_nOut >= m_nRowStart + width) {
-    m_pRows = m_table.m_pWindow + m_nRowStart;
+    // Handed over in the row buffer, which stays where it was at the header for the whole image,
+    // while the window slides.
+    std::memcpy(m_pRows, m_table.m_pWindow + m_nRowStart, width);
     RowComplete();
     if (!RowsRemain()) return false;
     m_nRowStart += width;

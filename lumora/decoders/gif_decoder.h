@@ -1,7 +1,7 @@
 // CTWGIF: the first image of a GIF87a or GIF89a file to 8-bit index rows, top down or pass by pass
 // for interlaced images, parsed straight from the caller's blocks. The image's own colour table,
-// when it has one, takes the place of the global one. Rows are handed over where they lie in the
-// string table's window of decoded pixels, so m_pRows moves from row to row.
+// when it has one, takes the place of the global one. Pixels are decoded into the string table's
+// window and each complete row is copied out into the row buffer.
 //
 // A file without any colour table is shown with a grey ramp of 2^min(code size, 8) entries, black
 // first and white last, so that a two-colour picture comes out black on white.
