@@ -38,10 +38,10 @@ const std::vector<BYTE>& Picture() {
   return picture;
 }
 
-// The 8-bit screen's lookup table merged with its palette colours, as the library merges them
-// (its own copy is not exported).
-const uint32_t* Cells() {
-  static uint32_t s_cells[4096];
+// The 8-bit screen's tables, its lookup table merged with its palette colours as the library merges
+// them (its own copy is not exported).
+const CDitherTables* Tables() {
+  static CDitherTables s_tables = {{}, MakeDitherKeys()};
   static const bool made = [] {
     SetScreenFormat(ScreenFormat::Bits8);
     CDC dc;
@@ -51,13 +51,13 @@ const uint32_t* Cells() {
     for (int key = 0; key < 4096; ++key) {
       const BYTE index = CTWImage::s_ITable[key];
       const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
-      s_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
-                     uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+      s_tables.m_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
+                              uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
     }
     return true;
   }();
   (void)made;
-  return s_cells;
+  return &s_tables;
 }
 
 // The picture's rows as an indexed source: each pixel's top three bits of red and green and top
@@ -104,14 +104,14 @@ CIndexColourSource<false> RowSource<CIndexColourSource<false>>(int y) {
 // above. The display image takes two (a band's rows in pairs); three and four show why no more.
 template <class Source, bool kShift, int kLines>
 void BM_Dither(benchmark::State& state) {
-  const uint32_t* cells = Cells();
+  const CDitherTables* tables = Tables();
   RowSource<Source>(0);  // makes the picture outside the timing
   std::vector<int> blue(kWidth + 1), green(kWidth + 1), red(kWidth + 1);
   int* errors[3] = {blue.data(), green.data(), red.data()};
   std::vector<BYTE> lines(kLines * size_t(kWidth + 4));
   BYTE* const pImage[1] = {lines.data()};
   for (auto _ : state) {
-    const CErrorDiffusion<kShift> diffusion(errors, cells);
+    const CErrorDiffusion<kShift> diffusion(errors, tables);
     for (int y = 0; y < kHeight; y += kLines) {
       if constexpr (kLines == 1) {
         diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImage[0], nullptr, kWidth, 0, 255);

@@ -12,12 +12,6 @@
 
 namespace twdisplay {
 
-// The colour lookup table and the palette colours it chooses, merged so that a pixel costs one
-// lookup: per cell, the index in the low byte, then the chosen entry's blue, green and red.
-extern uint32_t g_ditherCells[4096];
-// Rebuilds g_ditherCells from the lookup table and the system palette entries it names.
-void MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries);
-
 // A corrected channel value (source + carried + above + 8) lies in -248 .. 516: every
 // accumulator holds at most 3/8 + 1/4 of an error of at most 255 either way, and the carried term
 // at most 3/8 of one. The key tables take it in two biased parts: source + above + 8, masked so
@@ -40,7 +34,19 @@ constexpr CDitherKeys MakeDitherKeys() {
   }
   return keys;
 }
-inline constexpr CDitherKeys g_ditherKeys = MakeDitherKeys();
+
+// What a dithered pixel reads, behind one address so that the pixel loops spend one register on
+// it. m_cells: the colour lookup table and the palette colours it chooses, merged so that a
+// pixel costs one lookup: per cell, the index in the low byte, then the chosen entry's blue,
+// green and red.
+struct CDitherTables {
+  uint32_t m_cells[4096];
+  CDitherKeys m_keys;
+};
+// The library's tables; the keys are fixed, the cells follow the system palette.
+extern CDitherTables g_ditherTables;
+// Rebuilds g_ditherTables' cells from the lookup table and the system palette entries it names.
+void MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries);
 
 // Per error e (-255 .. 255, at e + 255): 3 * e / 8 in the low half and e / 4 in the high half,
 // both rounded toward zero, which a signed division does with several instructions more than a
@@ -69,9 +75,9 @@ class CErrorDiffusion {
   static constexpr int kLag = 4;
 
   // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
-  // pCells: the merged table of MergeDitherCells.
-  CErrorDiffusion(int* const errors[3], const uint32_t* pCells)
-      : m_pBlue(errors[0]), m_pGreen(errors[1]), m_pRed(errors[2]), m_pCells(pCells) {}
+  // pTables: g_ditherTables, or a copy built the same way.
+  CErrorDiffusion(int* const errors[3], const CDitherTables* pTables)
+      : m_pBlue(errors[0]), m_pGreen(errors[1]), m_pRed(errors[2]), m_pTables(pTables) {}
 
   // Converts `count` pixels of a row from `source` through `writer`; transparent pixels take
   // `black` in the image and `white` in the mask. pMask is written only when not null.
@@ -169,7 +175,7 @@ class CErrorDiffusion {
           m_writer(writer),
           m_pImage(pImage),
           m_pMask(pMask),
-          m_pCells(diffusion.m_pCells),
+          m_pTables(diffusion.m_pTables),
           m_black(black),
           m_white(white),
           m_blue(diffusion.m_pBlue),
@@ -194,9 +200,10 @@ class CErrorDiffusion {
       }
       BYTE b, g, r;
       m_source.Color(i, b, g, r);
-      const uint32_t cell = m_pCells[g_ditherKeys.m_red[m_red.Biased(i, r)] |
-                                     g_ditherKeys.m_green[m_green.Biased(i, g)] |
-                                     g_ditherKeys.m_blue[m_blue.Biased(i, b)]];
+      const CDitherKeys& keys = m_pTables->m_keys;
+      const uint32_t cell =
+          m_pTables->m_cells[keys.m_red[m_red.Biased(i, r)] | keys.m_green[m_green.Biased(i, g)] |
+                             keys.m_blue[m_blue.Biased(i, b)]];
       // Measured against the pixel's own colour, not the corrected value.
       m_blue.Spread(i, b - int(cell >> 8 & 0xFF));
       m_green.Spread(i, g - int(cell >> 16 & 0xFF));
@@ -216,7 +223,7 @@ class CErrorDiffusion {
     const Writer m_writer;
     BYTE* const m_pImage;
     BYTE* const m_pMask;
-    const uint32_t* const m_pCells;
+    const CDitherTables* const m_pTables;
     const DevicePixel m_black, m_white;
     CChannel m_blue, m_green, m_red;
   };
@@ -224,7 +231,7 @@ class CErrorDiffusion {
   int* m_pBlue;
   int* m_pGreen;
   int* m_pRed;
-  const uint32_t* m_pCells;
+  const CDitherTables* m_pTables;
 };
 
 }  // namespace twdisplay

@@ -9,14 +9,14 @@
 
 using namespace twdisplay;
 
-uint32_t twdisplay::g_ditherCells[4096];
+CDitherTables twdisplay::g_ditherTables = {{}, MakeDitherKeys()};
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
     const BYTE index = pITable[key];
     const PALETTEENTRY& chosen = pEntries[index];
-    g_ditherCells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
-                         uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+    g_ditherTables.m_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
+                                  uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
   }
 }
 
@@ -34,7 +34,7 @@ constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four 
 
 template <bool kShift>
 CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
-  return CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells);
+  return CErrorDiffusion<kShift>(rows.m_errors, &g_ditherTables);
 }
 
 // makeSource(row) gives the source kind over one source row; with a next line in the rows, both
