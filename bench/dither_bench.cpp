@@ -100,31 +100,24 @@ CIndexColourSource<false> RowSource<CIndexColourSource<false>>(int y) {
   return CIndexColourSource<false>{&indexed.m_rows[size_t(kWidth) * y], s_colours.m_colours};
 }
 
-// kLines: 1 dithers row after row; more take that many rows in one pass, each trailing the one
-// above. The display image takes two (a band's rows in pairs); three and four show why no more.
+// kLines: 1 dithers row after row, 2 two rows in one pass as the display image dithers a band.
 template <class Source, bool kShift, int kLines>
 void BM_Dither(benchmark::State& state) {
   const CDitherTables* tables = Tables();
   RowSource<Source>(0);  // makes the picture outside the timing
   std::vector<int> blue(kWidth + 1), green(kWidth + 1), red(kWidth + 1);
   int* errors[3] = {blue.data(), green.data(), red.data()};
-  std::vector<BYTE> lines(kLines * size_t(kWidth + 4));
-  BYTE* const pImage[1] = {lines.data()};
+  std::vector<BYTE> lines(2 * size_t(kWidth + 4));
+  BYTE* const pImages[2] = {lines.data(), lines.data() + kWidth + 4};
+  BYTE* const pMasks[2] = {nullptr, nullptr};
   for (auto _ : state) {
     const CErrorDiffusion<kShift> diffusion(errors, tables);
     for (int y = 0; y < kHeight; y += kLines) {
       if constexpr (kLines == 1) {
-        diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImage[0], nullptr, kWidth, 0, 255);
+        diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImages[0], nullptr, kWidth, 0, 255);
       } else {
-        Source sources[kLines];
-        BYTE* images[kLines];
-        BYTE* masks[kLines];
-        for (int k = 0; k < kLines; ++k) {
-          sources[k] = RowSource<Source>(std::min(y + k, kHeight - 1));
-          images[k] = lines.data() + size_t(k) * (kWidth + 4);
-          masks[k] = nullptr;
-        }
-        diffusion.Lines(sources, CWriterIndex8(), images, masks, kWidth, 0, 255);
+        diffusion.TwoRows(RowSource<Source>(y), RowSource<Source>(y + 1), CWriterIndex8(), pImages,
+                          pMasks, kWidth, 0, 255);
       }
       benchmark::DoNotOptimize(lines.data());
     }
@@ -144,14 +137,6 @@ BENCHMARK(BM_DitherRgbTo8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherRgbTo8Band)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherIndexTo8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DitherIndexTo8Band)->Unit(benchmark::kMillisecond);
-void BM_DitherRgbTo8Band3(benchmark::State& state) { BM_Dither<CRgbSource, true, 3>(state); }
-void BM_DitherRgbTo8Band4(benchmark::State& state) { BM_Dither<CRgbSource, true, 4>(state); }
-void BM_DitherIndexTo8Band3(benchmark::State& state) {
-  BM_Dither<CIndexColourSource<false>, false, 3>(state);
-}
-BENCHMARK(BM_DitherRgbTo8Band3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DitherRgbTo8Band4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DitherIndexTo8Band3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

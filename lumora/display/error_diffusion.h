@@ -3,9 +3,7 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "lumora/display/pixel_writers.h"
 #include "platform/gdi/gdi_types.h"
@@ -69,7 +67,7 @@ inline constexpr CTowardZeroSplits g_towardZeroSplits = MakeTowardZeroSplits();
 template <bool kShift>
 class CErrorDiffusion {
  public:
-  // How many pixels each line of a pass trails the line above it. Pixel i of a line reads column
+  // How many pixels the second line of a pass trails the first. Pixel i of a line reads column
   // i's term of the line above, which is final once that line has passed pixel i; the slack
   // beyond one pixel keeps the lines' dependency chains from waiting on each other.
   static constexpr int kLag = 4;
@@ -91,13 +89,25 @@ class CErrorDiffusion {
     line.End(n);
   }
 
-  // kCount consecutive lines in one pass, the same bytes and state as Row on each in turn: each
-  // line trails the one above by kLag pixels, so that their carried-error chains overlap.
-  template <int kCount, class Source, class Writer>
-  void Lines(const Source (&sources)[kCount], const Writer writer, BYTE* const (&pImages)[kCount],
-             BYTE* const (&pMasks)[kCount], int count, DevicePixel black, DevicePixel white) const {
-    LinesOf(sources, writer, pImages, pMasks, count > 0 ? count : 0, black, white,
-            std::make_index_sequence<size_t(kCount)>());
+  // Two consecutive lines in one pass, the same bytes and state as Row on each in turn: the second
+  // trails the first by kLag pixels, so the two carried-error chains overlap.
+  template <class Source, class Writer>
+  void TwoRows(const Source first, const Source second, const Writer writer, BYTE* const pImage[2],
+               BYTE* const pMask[2], int count, DevicePixel black, DevicePixel white) const {
+    const int n = count > 0 ? count : 0;
+    CLine<Source, Writer> upper(*this, first, writer, pImage[0], pMask[0], black, white);
+    CLine<Source, Writer> lower(*this, second, writer, pImage[1], pMask[1], black, white);
+    const int lead = n < kLag ? n : kLag;
+    upper.Begin(n);
+    lower.Begin(n);
+    for (int i = 0; i < lead; ++i) upper.Pixel(i);
+    for (int i = lead; i < n; ++i) {
+      upper.Pixel(i);
+      lower.Pixel(i - lead);
+    }
+    upper.End(n);
+    for (int i = n - lead; i < n; ++i) lower.Pixel(i);
+    lower.End(n);
   }
 
  private:
@@ -141,30 +151,6 @@ class CErrorDiffusion {
     int m_carry = 0;
     int m_quarter = 0;  // what column i holds before pixel i adds to it
   };
-
-  template <int kCount, class Source, class Writer, size_t... k>
-  void LinesOf(const Source (&sources)[kCount], const Writer writer, BYTE* const (&pImages)[kCount],
-               BYTE* const (&pMasks)[kCount], int n, DevicePixel black, DevicePixel white,
-               std::index_sequence<k...>) const {
-    CLine<Source, Writer> lines[kCount] = {
-        CLine<Source, Writer>(*this, sources[k], writer, pImages[k], pMasks[k], black, white)...};
-    (lines[k].Begin(n), ...);
-    // Step t takes line k's pixel t - k * kLag. The first and last steps, where some lines have
-    // not started or have already ended, test each line; the steps between run all of them.
-    const int full = (kCount - 1) * kLag;
-    auto edgeStep = [&](int t) {
-      auto one = [&](CLine<Source, Writer>& line, int i) {
-        if (i >= 0 && i < n) line.Pixel(i);
-        if (i == n - 1) line.End(n);
-      };
-      (one(lines[k], t - int(k) * kLag), ...);
-    };
-    int t = 0;
-    for (; t < full && t < n; ++t) edgeStep(t);
-    for (; t < n; ++t) (lines[k].Pixel(t - int(k) * kLag), ...);
-    for (; t < n + full; ++t) edgeStep(t);
-    if (n == 0) (lines[k].End(0), ...);
-  }
 
   // One line being dithered: its source, its rows and its three channels.
   template <class Source, class Writer>

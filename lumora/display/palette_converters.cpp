@@ -51,10 +51,8 @@ void Diffuse(const CImageRows& rows, const MakeSource& makeSource, const Writer&
   }
   BYTE* const pImages[2] = {rows.m_pImage, rows.m_pNextImage};
   BYTE* const pMasks[2] = {pMask, masked ? rows.m_pNextMask : nullptr};
-  const decltype(makeSource(rows.m_pSource)) sources[2] = {makeSource(rows.m_pSource),
-                                                           makeSource(rows.m_pNextSource)};
-  diffusion.Lines(sources, writer, pImages, pMasks, rows.m_width, kTransparentImage,
-                  kTransparentMask);
+  diffusion.TwoRows(makeSource(rows.m_pSource), makeSource(rows.m_pNextSource), writer, pImages,
+                    pMasks, rows.m_width, kTransparentImage, kTransparentMask);
 }
 
 template <bool kShift, class Writer>
