@@ -11,20 +11,19 @@
 namespace twdisplay {
 
 // A corrected channel value (source + carried + above + 8) lies in -248 .. 516: every
-// accumulator holds at most 3/8 + 1/4 of an error of at most 255 either way, and the carried term
-// at most 3/8 of one. The key tables take it in two biased parts: source + above + 8, masked so
-// that even a value outside that range cannot read past them, then the carried term, which the
-// table's own errors bound. The mask stays off the chain from one pixel to the next.
-constexpr int kAboveBias = 256, kAboveMask = 1023, kCarryBias = 96;
-constexpr int kKeyBias = kAboveBias + kCarryBias, kKeyMask = 2047;
+// accumulator holds at most 3/8 + 1/4 of an error of at most 255 either way (they start at zero
+// and only the diffusion writes them), and the carried term at most 3/8 of one. The key tables
+// take it biased by kKeyBias, so every value the diffusion can form has its entry, with no mask
+// or clamp on the chain from one pixel to the next.
+constexpr int kKeyBias = 256, kKeys = 1024;
 
 // Per biased value: the clamped channel's part of the lookup key, clamp and shift in one load.
 struct CDitherKeys {
-  std::array<uint16_t, kKeyMask + 1> m_blue, m_green, m_red;
+  std::array<uint16_t, kKeys> m_blue, m_green, m_red;
 };
 constexpr CDitherKeys MakeDitherKeys() {
   CDitherKeys keys{};
-  for (int k = 0; k <= kKeyMask; ++k) {
+  for (int k = 0; k < kKeys; ++k) {
     const int v = k - kKeyBias, clamped = v < 0 ? 0 : v > 255 ? 255 : v;
     keys.m_blue[k] = uint16_t(clamped >> 4);
     keys.m_green[k] = uint16_t(clamped & 0xF0);
@@ -116,10 +115,10 @@ class CErrorDiffusion {
   // term when pixel i reads it, and is written once, when pixel i adds its 3/8 to that quarter.
   struct CChannel {
     explicit CChannel(int* pErrors) : m_pErrors(pErrors) {}
-    // Unsigned, so that indexing with it takes no sign extension on the chain.
+    // Unsigned, so that indexing with it takes no sign extension on the chain; the carried term,
+    // which is on it, added last.
     unsigned Biased(int i, int source) const {
-      return unsigned((source + m_pErrors[i] + 8 + kAboveBias) & kAboveMask) +
-             unsigned(m_carry + kCarryBias);
+      return unsigned(source + m_pErrors[i] + 8 + kKeyBias) + unsigned(m_carry);
     }
     void Spread(int i, int e) {
       int threeEighths, quarter;
