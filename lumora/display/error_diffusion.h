@@ -19,15 +19,15 @@ constexpr int kKeyBias = 256, kKeys = 1024;
 
 // Per biased value: the clamped channel's part of the lookup key, clamp and shift in one load.
 struct CDitherKeys {
-  std::array<uint16_t, kKeys> m_blue, m_green, m_red;
+  std::array<uint32_t, kKeys> m_blue, m_green, m_red;
 };
 constexpr CDitherKeys MakeDitherKeys() {
   CDitherKeys keys{};
   for (int k = 0; k < kKeys; ++k) {
     const int v = k - kKeyBias, clamped = v < 0 ? 0 : v > 255 ? 255 : v;
-    keys.m_blue[k] = uint16_t(clamped >> 4);
-    keys.m_green[k] = uint16_t(clamped & 0xF0);
-    keys.m_red[k] = uint16_t((clamped & 0xF0) << 4);
+    keys.m_blue[k] = uint32_t(clamped >> 4);
+    keys.m_green[k] = uint32_t(clamped & 0xF0);
+    keys.m_red[k] = uint32_t((clamped & 0xF0) << 4);
   }
   return keys;
 }
