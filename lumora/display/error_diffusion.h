@@ -82,7 +82,7 @@ class CErrorDiffusion {
   void Row(const Source source, const Writer writer, BYTE* pImage, BYTE* pMask, int count,
            DevicePixel black, DevicePixel white) const {
     const int n = count > 0 ? count : 0;
-    CLine<Source, Writer> line(*this, source, writer, pImage, pMask, black, white);
+    CLine<Source, Writer, false> line(*this, source, writer, pImage, pMask, black, white);
     line.Begin(n);
     for (int i = 0; i < n; ++i) line.Pixel(i);
     line.End(n);
@@ -94,8 +94,8 @@ class CErrorDiffusion {
   void TwoRows(const Source first, const Source second, const Writer writer, BYTE* const pImage[2],
                BYTE* const pMask[2], int count, DevicePixel black, DevicePixel white) const {
     const int n = count > 0 ? count : 0;
-    CLine<Source, Writer> upper(*this, first, writer, pImage[0], pMask[0], black, white);
-    CLine<Source, Writer> lower(*this, second, writer, pImage[1], pMask[1], black, white);
+    CLine<Source, Writer, true> upper(*this, first, writer, pImage[0], pMask[0], black, white);
+    CLine<Source, Writer, true> lower(*this, second, writer, pImage[1], pMask[1], black, white);
     const int lead = n < kLag ? n : kLag;
     upper.Begin(n);
     lower.Begin(n);
@@ -113,6 +113,9 @@ class CErrorDiffusion {
   // One channel along a row: the error carried from the left and the quarter that the last pixel
   // gave the column after it, in registers. Column i's accumulator still holds the row above's
   // term when pixel i reads it, and is written once, when pixel i adds its 3/8 to that quarter.
+  // kSplitTable: divisions toward zero by the table, fewer instructions where two lines share the
+  // processor; a lone line, bound by its chain, takes the shorter latency of the plain division.
+  template <bool kSplitTable>
   struct CChannel {
     explicit CChannel(int* pErrors) : m_pErrors(pErrors) {}
     // Unsigned, so that indexing with it takes no sign extension on the chain; the carried term,
@@ -126,9 +129,14 @@ class CErrorDiffusion {
         threeEighths = (3 * e) >> 3;
         quarter = e >> 2;
       } else {
-        const int32_t splits = g_towardZeroSplits.m_splits[unsigned(e + 255)];
-        threeEighths = int16_t(splits);
-        quarter = splits >> 16;
+        if constexpr (kSplitTable) {
+          const int32_t splits = g_towardZeroSplits.m_splits[unsigned(e + 255)];
+          threeEighths = int16_t(splits);
+          quarter = splits >> 16;
+        } else {
+          threeEighths = 3 * e / 8;
+          quarter = e / 4;
+        }
       }
       m_pErrors[i] = m_quarter + threeEighths;
       m_quarter = quarter;
@@ -151,8 +159,9 @@ class CErrorDiffusion {
     int m_quarter = 0;  // what column i holds before pixel i adds to it
   };
 
-  // One line being dithered: its source, its rows and its three channels.
-  template <class Source, class Writer>
+  // One line being dithered: its source, its rows and its three channels; kPaired for the lines
+  // of TwoRows.
+  template <class Source, class Writer, bool kPaired>
   struct CLine {
     CLine(const CErrorDiffusion& diffusion, const Source source, const Writer writer, BYTE* pImage,
           BYTE* pMask, DevicePixel black, DevicePixel white)
@@ -210,7 +219,7 @@ class CErrorDiffusion {
     BYTE* const m_pMask;
     const CDitherTables* const m_pTables;
     const DevicePixel m_black, m_white;
-    CChannel m_blue, m_green, m_red;
+    CChannel<kPaired> m_blue, m_green, m_red;
   };
 
   int* m_pBlue;
