@@ -41,7 +41,7 @@ const std::vector<BYTE>& Picture() {
 // The 8-bit screen's tables, its lookup table merged with its palette colours as the library merges
 // them (its own copy is not exported).
 const CDitherTables* Tables() {
-  static CDitherTables s_tables = {{}, MakeDitherKeys()};
+  static CDitherTables s_tables = {{}, {}, {}, {}, MakeDitherKeys()};
   static const bool made = [] {
     SetScreenFormat(ScreenFormat::Bits8);
     CDC dc;
@@ -51,8 +51,10 @@ const CDitherTables* Tables() {
     for (int key = 0; key < 4096; ++key) {
       const BYTE index = CTWImage::s_ITable[key];
       const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
-      s_tables.m_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
-                              uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+      s_tables.m_index[key] = index;
+      s_tables.m_blue[key] = chosen.peBlue;
+      s_tables.m_green[key] = chosen.peGreen;
+      s_tables.m_red[key] = chosen.peRed;
     }
     return true;
   }();

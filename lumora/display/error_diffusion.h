@@ -33,11 +33,10 @@ constexpr CDitherKeys MakeDitherKeys() {
 }
 
 // What a dithered pixel reads, behind one address so that the pixel loops spend one register on
-// it. m_cells: the colour lookup table and the palette colours it chooses, merged so that a
-// pixel costs one lookup: per cell, the index in the low byte, then the chosen entry's blue,
-// green and red.
+// it. Per cell of the colour lookup table: the palette index it holds and that entry's blue, green
+// and red, each a table of its own, so that every one is a single load from the cell's key.
 struct CDitherTables {
-  uint32_t m_cells[4096];
+  BYTE m_index[4096], m_blue[4096], m_green[4096], m_red[4096];
   CDitherKeys m_keys;
 };
 // The library's tables; the keys are fixed, the cells follow the system palette.
@@ -195,16 +194,16 @@ class CErrorDiffusion {
       BYTE b, g, r;
       m_source.Color(i, b, g, r);
       const CDitherKeys& keys = m_pTables->m_keys;
-      const uint32_t cell =
-          m_pTables->m_cells[keys.m_red[m_red.Biased(i, r)] | keys.m_green[m_green.Biased(i, g)] |
-                             keys.m_blue[m_blue.Biased(i, b)]];
+      const uint32_t key = keys.m_red[m_red.Biased(i, r)] | keys.m_green[m_green.Biased(i, g)] |
+                           keys.m_blue[m_blue.Biased(i, b)];
       // Measured against the pixel's own colour, not the corrected value.
-      m_blue.Spread(i, b - int(cell >> 8 & 0xFF));
-      m_green.Spread(i, g - int(cell >> 16 & 0xFF));
-      m_red.Spread(i, r - int(cell >> 24));
-      m_writer.Put(m_pImage, i, cell & 0xFF);
+      const CDitherTables& tables = *m_pTables;
+      m_blue.Spread(i, b - int(tables.m_blue[key]));
+      m_green.Spread(i, g - int(tables.m_green[key]));
+      m_red.Spread(i, r - int(tables.m_red[key]));
+      m_writer.Put(m_pImage, i, tables.m_index[key]);
       if constexpr (Source::kMayBeTransparent) {
-        if (m_pMask) m_writer.Put(m_pMask, i, cell & 0xFF);
+        if (m_pMask) m_writer.Put(m_pMask, i, tables.m_index[key]);
       }
     }
     void End(int n) {

@@ -9,14 +9,16 @@
 
 using namespace twdisplay;
 
-CDitherTables twdisplay::g_ditherTables = {{}, MakeDitherKeys()};
+CDitherTables twdisplay::g_ditherTables = {{}, {}, {}, {}, MakeDitherKeys()};
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
     const BYTE index = pITable[key];
     const PALETTEENTRY& chosen = pEntries[index];
-    g_ditherTables.m_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
-                                  uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+    g_ditherTables.m_index[key] = index;
+    g_ditherTables.m_blue[key] = chosen.peBlue;
+    g_ditherTables.m_green[key] = chosen.peGreen;
+    g_ditherTables.m_red[key] = chosen.peRed;
   }
 }
 
