@@ -1,6 +1,7 @@
-// Throughput of CTWBMP on large 24-bit, 16-bit bit-field and RLE8 bitmaps and of CTWTIFF on an RGB
-// TIFF, beside libtiff reading the same TIFF with TIFFReadScanline, all from memory. The inputs
-// are made here.
+// Throughput of CTWBMP on large 24-bit, 16-bit bit-field and RLE8 bitmaps and of CTWTIFF on RGB
+// TIFFs, beside libtiff reading the same TIFF with TIFFReadScanline, all from memory. The inputs
+// are made here. The TIFF comes in two sizes: 2000 x 1500 (9 MB, which the last-level cache
+// holds) and 12 megapixels (36 MB, which it does not), so the second shows the cost of memory.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -104,44 +105,55 @@ const std::vector<BYTE>& Rle8() {
   return file;
 }
 
+constexpr int kLargeWidth = 4000;
+constexpr int kLargeHeight = 3000;
+
 // Written by libtiff itself: uncompressed RGB, 16 rows per strip.
+std::vector<BYTE> WriteTiffRgb(int width, int height) {
+  char path[] = "/tmp/bmp_tiff_bench_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  TIFF* tif = TIFFOpen(path, "w");
+  if (!tif) std::abort();
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<BYTE> row(3 * static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < 3 * width; ++x) row[x] = PixelByte(x / 3, y, x % 3);
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  }
+  TIFFClose(tif);
+  std::vector<BYTE> d;
+  FILE* in = std::fopen(path, "rb");
+  BYTE chunk[65536];
+  size_t got;
+  while (in && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+    d.insert(d.end(), chunk, chunk + got);
+  if (in) std::fclose(in);
+  std::remove(path);
+  return d;
+}
+
 const std::vector<BYTE>& TiffRgb() {
-  static std::vector<BYTE> file = [] {
-    char path[] = "/tmp/bmp_tiff_bench_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) std::abort();
-    close(fd);
-    TIFF* tif = TIFFOpen(path, "w");
-    if (!tif) std::abort();
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<BYTE> row(3 * kWidth);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < 3 * kWidth; ++x) row[x] = PixelByte(x / 3, y, x % 3);
-      TIFFWriteScanline(tif, row.data(), y, 0);
-    }
-    TIFFClose(tif);
-    std::vector<BYTE> d;
-    FILE* in = std::fopen(path, "rb");
-    BYTE chunk[65536];
-    size_t got;
-    while (in && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-      d.insert(d.end(), chunk, chunk + got);
-    if (in) std::fclose(in);
-    std::remove(path);
-    return d;
-  }();
+  static std::vector<BYTE> file = WriteTiffRgb(kWidth, kHeight);
+  return file;
+}
+
+const std::vector<BYTE>& TiffRgbLarge() {
+  static std::vector<BYTE> file = WriteTiffRgb(kLargeWidth, kLargeHeight);
   return file;
 }
 
 template <class Decoder>
-void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd) {
+void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd,
+                    int height = kHeight) {
   RowSink sink;
   Decoder decoder(&sink, 0);
   for (auto _ : state) {
@@ -150,7 +162,7 @@ void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int 
       long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
       decoder.Decompress(file.data() + at, length);
     }
-    if (decoder.EndDecompress() != wantEnd || sink.rows != kHeight) {
+    if (decoder.EndDecompress() != wantEnd || sink.rows != height) {
       state.SkipWithError("decoding failed");
       return;
     }
@@ -166,6 +178,9 @@ void BM_CTWBMP_16bit_bitfields(benchmark::State& state) {
 }
 void BM_CTWBMP_rle8(benchmark::State& state) { DecodeInBlocks<CTWBMP>(state, Rle8(), 3); }
 void BM_CTWTIFF_rgb(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffRgb(), 3); }
+void BM_CTWTIFF_rgb_12mp(benchmark::State& state) {
+  DecodeInBlocks<CTWTIFF>(state, TiffRgbLarge(), 3, kLargeHeight);
+}
 
 // libtiff over the same bytes in memory.
 struct MemoryFile {
@@ -191,8 +206,7 @@ toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->data->size(); 
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
-void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) {
-  const std::vector<BYTE>& file = TiffRgb();
+void ReadScanlines(benchmark::State& state, const std::vector<BYTE>& file) {
   uint64_t sum = 0;
   std::vector<BYTE> row;
   for (auto _ : state) {
@@ -217,11 +231,18 @@ void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) {
                           static_cast<int64_t>(file.size()));
 }
 
+void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) { ReadScanlines(state, TiffRgb()); }
+void BM_libtiff_TIFFReadScanline_rgb_12mp(benchmark::State& state) {
+  ReadScanlines(state, TiffRgbLarge());
+}
+
 BENCHMARK(BM_CTWBMP_24bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWBMP_16bit_bitfields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFF_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libtiff_TIFFReadScanline_rgb_12mp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

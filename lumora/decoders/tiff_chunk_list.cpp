@@ -4,33 +4,54 @@
 #include <cstring>
 #include <new>
 
-void CTiffChunkList::FreeChunksAfter(TiffChunk* chunk) {
-  while (TiffChunk* next = chunk->pNext) {
-    chunk->pNext = next->pNext;
-    delete next;
-  }
-}
-
+// The records go back to the slabs, which stay for the next file.
 void CTiffChunkList::FreeChunks() {
-  if (m_pChunks) {
-    FreeChunksAfter(m_pChunks);
-    delete m_pChunks;
-  }
   m_pChunks = m_pLastChunk = nullptr;
   m_chunkCount = 0;
   m_bJoined = false;
+  m_pSlab = nullptr;
+  m_slabRecordsUsed = 0;
+}
+
+void CTiffChunkList::FreeSlabs() {
+  while (Slab* slab = m_pSlabs) {
+    m_pSlabs = slab->pNext;
+    delete slab;
+  }
 }
 
 void CTiffChunkList::Release() {
   FreeChunks();
+  FreeSlabs();
   m_pages.Release();
+}
+
+// The next unused record, in the next slab, which is allocated when no earlier file left one.
+TiffChunk* CTiffChunkList::NewRecord() {
+  if (!m_pSlab || m_slabRecordsUsed == kSlabChunks) {
+    Slab* next = m_pSlab ? m_pSlab->pNext : m_pSlabs;
+    if (!next) {
+      next = new (std::nothrow) Slab;
+      if (!next) return nullptr;
+      if (m_pSlab) {
+        m_pSlab->pNext = next;
+      } else {
+        m_pSlabs = next;
+      }
+    }
+    m_pSlab = next;
+    m_slabRecordsUsed = 0;
+  }
+  TiffChunk* chunk = &m_pSlab->records[m_slabRecordsUsed++];
+  *chunk = TiffChunk();
+  return chunk;
 }
 
 // Links one more empty chunk after the last, its block the next kChunkSize bytes of the pages.
 bool CTiffChunkList::AddChunk() {
   BYTE* base = m_pages.Base();
   if (!m_pages.Reserve((m_chunkCount + 1) * kChunkSize)) return false;
-  TiffChunk* chunk = new (std::nothrow) TiffChunk;
+  TiffChunk* chunk = NewRecord();
   if (!chunk) return false;
   if (m_pages.Base() != base) {
     // The mapping moved with its bytes: the blocks keep their places in it.
@@ -72,7 +93,7 @@ bool CTiffChunkList::Join() {
   if (!m_pChunks) return false;
   // Every chunk but the last is full, so the file is the pages from the first block on.
   m_pChunks->used = (m_chunkCount - 1) * kChunkSize + m_pLastChunk->used;
-  FreeChunksAfter(m_pChunks);
+  m_pChunks->pNext = nullptr;
   m_pLastChunk = m_pChunks;
   m_chunkCount = 1;
   m_pages.FitTo(m_pChunks->used);
