@@ -75,15 +75,20 @@ bool CTiffChunkList::Start() {
   return AddChunk();
 }
 
+// The chunks a block needs are linked first; as their blocks lie back to back, the bytes then go
+// in with one copy, which runs faster than one copy a chunk.
 bool CTiffChunkList::Append(const BYTE* pData, size_t length) {
   if (!m_pLastChunk || m_bJoined) return false;
-  while (length > 0) {
-    if (m_pLastChunk->used == kChunkSize && !AddChunk()) return false;
-    size_t take = std::min<size_t>(kChunkSize - m_pLastChunk->used, length);
-    std::memcpy(m_pLastChunk->pData + m_pLastChunk->used, pData, take);
-    m_pLastChunk->used += take;
-    pData += take;
-    length -= take;
+  TiffChunk* first = m_pLastChunk;
+  size_t start = (m_chunkCount - 1) * kChunkSize;  // where the last chunk's block begins
+  size_t stored = start + first->used;
+  size_t end = stored + length;
+  while (m_chunkCount * kChunkSize < end) {
+    if (!AddChunk()) return false;
+  }
+  std::memcpy(m_pages.Base() + stored, pData, length);
+  for (TiffChunk* chunk = first; chunk; chunk = chunk->pNext, start += kChunkSize) {
+    chunk->used = std::min<size_t>(kChunkSize, end - start);
   }
   return true;
 }

@@ -12,15 +12,25 @@ bool HaveSsse3() {
   return s_have;
 }
 
+__attribute__((target("ssse3"))) inline void SwapFive(const BYTE* pIn, BYTE* pOut, __m128i swap) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_shuffle_epi8(bytes, swap));
+}
+
 // Five pixels a step from a 16-byte load; the sixteenth byte stored is the next pixel's first,
-// which the next step writes again, so the loop stops while a whole load still fits.
+// which the next step writes again, so the loops stop while a whole load still fits. Four steps
+// a round keep several loads in flight, which is what the pass over a file that the caches do
+// not hold waits on.
 __attribute__((target("ssse3"))) int SwapRun(const BYTE* pIn, BYTE* pOut, int count) {
   const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   int i = 0;
-  for (; 3 * (i + 5) + 1 <= 3 * count; i += 5) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + 3 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 3 * i), _mm_shuffle_epi8(bytes, swap));
+  for (; 3 * (i + 20) + 1 <= 3 * count; i += 20) {
+    SwapFive(pIn + 3 * i, pOut + 3 * i, swap);
+    SwapFive(pIn + 3 * i + 15, pOut + 3 * i + 15, swap);
+    SwapFive(pIn + 3 * i + 30, pOut + 3 * i + 30, swap);
+    SwapFive(pIn + 3 * i + 45, pOut + 3 * i + 45, swap);
   }
+  for (; 3 * (i + 5) + 1 <= 3 * count; i += 5) SwapFive(pIn + 3 * i, pOut + 3 * i, swap);
   return i;
 }
 
