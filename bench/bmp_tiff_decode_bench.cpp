@@ -1,7 +1,8 @@
 // Throughput of CTWBMP on large 24-bit, 16-bit bit-field and RLE8 bitmaps and of CTWTIFF on RGB
-// TIFFs, beside libtiff reading the same TIFF with TIFFReadScanline, all from memory. The inputs
-// are made here. The TIFF comes in two sizes: 2000 x 1500 (9 MB, which the last-level cache
-// holds) and 12 megapixels (36 MB, which it does not), so the second shows the cost of memory.
+// and 8-bit grey TIFFs, beside libtiff reading the same TIFF with TIFFReadScanline, all from
+// memory. The inputs are made here. The RGB TIFF comes in two sizes: 2000 x 1500 (9 MB, which the
+// last-level cache holds) and 12 megapixels (36 MB, which it does not), so the second shows the
+// cost of memory.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -108,8 +109,8 @@ const std::vector<BYTE>& Rle8() {
 constexpr int kLargeWidth = 4000;
 constexpr int kLargeHeight = 3000;
 
-// Written by libtiff itself: uncompressed RGB, 16 rows per strip.
-std::vector<BYTE> WriteTiffRgb(int width, int height) {
+// Written by libtiff itself: uncompressed RGB (3 samples) or 8-bit grey (1), 16 rows per strip.
+std::vector<BYTE> WriteTiff(int width, int height, int samples) {
   char path[] = "/tmp/bmp_tiff_bench_XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) std::abort();
@@ -119,14 +120,14 @@ std::vector<BYTE> WriteTiffRgb(int width, int height) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-  std::vector<BYTE> row(3 * static_cast<size_t>(width));
+  std::vector<BYTE> row(static_cast<size_t>(samples) * width);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < 3 * width; ++x) row[x] = PixelByte(x / 3, y, x % 3);
+    for (int x = 0; x < samples * width; ++x) row[x] = PixelByte(x / samples, y, x % samples);
     TIFFWriteScanline(tif, row.data(), y, 0);
   }
   TIFFClose(tif);
@@ -142,12 +143,17 @@ std::vector<BYTE> WriteTiffRgb(int width, int height) {
 }
 
 const std::vector<BYTE>& TiffRgb() {
-  static std::vector<BYTE> file = WriteTiffRgb(kWidth, kHeight);
+  static std::vector<BYTE> file = WriteTiff(kWidth, kHeight, 3);
   return file;
 }
 
 const std::vector<BYTE>& TiffRgbLarge() {
-  static std::vector<BYTE> file = WriteTiffRgb(kLargeWidth, kLargeHeight);
+  static std::vector<BYTE> file = WriteTiff(kLargeWidth, kLargeHeight, 3);
+  return file;
+}
+
+const std::vector<BYTE>& TiffGrey() {
+  static std::vector<BYTE> file = WriteTiff(kWidth, kHeight, 1);
   return file;
 }
 
@@ -178,6 +184,7 @@ void BM_CTWBMP_16bit_bitfields(benchmark::State& state) {
 }
 void BM_CTWBMP_rle8(benchmark::State& state) { DecodeInBlocks<CTWBMP>(state, Rle8(), 3); }
 void BM_CTWTIFF_rgb(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffRgb(), 3); }
+void BM_CTWTIFF_grey8(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffGrey(), 3); }
 void BM_CTWTIFF_rgb_12mp(benchmark::State& state) {
   DecodeInBlocks<CTWTIFF>(state, TiffRgbLarge(), 3, kLargeHeight);
 }
@@ -232,6 +239,9 @@ void ReadScanlines(benchmark::State& state, const std::vector<BYTE>& file) {
 }
 
 void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) { ReadScanlines(state, TiffRgb()); }
+void BM_libtiff_TIFFReadScanline_grey8(benchmark::State& state) {
+  ReadScanlines(state, TiffGrey());
+}
 void BM_libtiff_TIFFReadScanline_rgb_12mp(benchmark::State& state) {
   ReadScanlines(state, TiffRgbLarge());
 }
@@ -241,6 +251,8 @@ BENCHMARK(BM_CTWBMP_16bit_bitfields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFF_grey8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libtiff_TIFFReadScanline_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb_12mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb_12mp)->Unit(benchmark::kMillisecond);
 
