@@ -7,9 +7,15 @@
 
 namespace {
 
-bool HaveSsse3() {
-  static const bool s_have = TWGetSimdLevel() >= kTWSimdSse2 && __builtin_cpu_supports("ssse3");
-  return s_have;
+int DetectKernel() {
+  int level = TWGetSimdLevel();
+  // Byte permutes across a 32-byte vector need AVX-512 VBMI and its 256-bit forms (VL).
+  if (level >= kTWSimdAvx2 && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vl")) {
+    return kTiffSwapVbmi;
+  }
+  if (level >= kTWSimdSse2 && __builtin_cpu_supports("ssse3")) return kTiffSwapSsse3;
+  return kTiffSwapPlain;
 }
 
 __attribute__((target("ssse3"))) inline void SwapFive(const BYTE* pIn, BYTE* pOut, __m128i swap) {
@@ -21,7 +27,7 @@ __attribute__((target("ssse3"))) inline void SwapFive(const BYTE* pIn, BYTE* pOu
 // which the next step writes again, so the loops stop while a whole load still fits. Four steps
 // a round keep several loads in flight, which is what the pass over a file that the caches do
 // not hold waits on.
-__attribute__((target("ssse3"))) int SwapRun(const BYTE* pIn, BYTE* pOut, int count) {
+__attribute__((target("ssse3"))) int SwapRunSsse3(const BYTE* pIn, BYTE* pOut, int count) {
   const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
   int i = 0;
   for (; 3 * (i + 20) + 1 <= 3 * count; i += 20) {
@@ -34,14 +40,53 @@ __attribute__((target("ssse3"))) int SwapRun(const BYTE* pIn, BYTE* pOut, int co
   return i;
 }
 
+__attribute__((target("avx2,avx512vbmi,avx512vl"))) inline void SwapTen(const BYTE* pIn, BYTE* pOut,
+                                                                        __m256i swap) {
+  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pIn));
+  // The zero-masked form with every byte kept: GCC 12's header of the plain form warns of an
+  // uninitialised source it never reads.
+  __m256i swapped = _mm256_maskz_permutexvar_epi8(~__mmask32{0}, swap, bytes);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pOut), swapped);
+}
+
+// Ten pixels a step from a 32-byte load, the two bytes past them stored as they were and written
+// again by the next step; twice as many bytes an instruction as the 16-byte shuffle, which keeps
+// the pass at the speed the caches deliver.
+__attribute__((target("avx2,avx512vbmi,avx512vl"))) int SwapRunVbmi(const BYTE* pIn, BYTE* pOut,
+                                                                    int count) {
+  const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16,
+                                        15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28, 27, 30, 31);
+  int i = 0;
+  for (; 3 * (i + 20) + 2 <= 3 * count; i += 20) {
+    SwapTen(pIn + 3 * i, pOut + 3 * i, swap);
+    SwapTen(pIn + 3 * i + 30, pOut + 3 * i + 30, swap);
+  }
+  for (; 3 * (i + 10) + 2 <= 3 * count; i += 10) SwapTen(pIn + 3 * i, pOut + 3 * i, swap);
+  return i;
+}
+
 }  // namespace
 
-int TiffSwapRgbRun(const BYTE* pIn, BYTE* pOut, int count) {
-  return HaveSsse3() ? SwapRun(pIn, pOut, count) : 0;
+int TiffWidestSwapKernel() {
+  static const int s_kernel = DetectKernel();
+  return s_kernel;
+}
+
+int TiffSwapRgbRunWith(int kernel, const BYTE* pIn, BYTE* pOut, int count) {
+  switch (kernel) {
+    case kTiffSwapVbmi:
+      return SwapRunVbmi(pIn, pOut, count);
+    case kTiffSwapSsse3:
+      return SwapRunSsse3(pIn, pOut, count);
+    default:
+      return 0;
+  }
 }
 
 #else
 
-int TiffSwapRgbRun(const BYTE*, BYTE*, int) { return 0; }
+int TiffWidestSwapKernel() { return kTiffSwapPlain; }
+
+int TiffSwapRgbRunWith(int, const BYTE*, BYTE*, int) { return 0; }
 
 #endif
