@@ -238,6 +238,25 @@ void ReadScanlines(benchmark::State& state, const std::vector<BYTE>& file) {
                           static_cast<int64_t>(file.size()));
 }
 
+// What keeping the file costs by itself: the same blocks copied into one buffer that stays from
+// run to run, as the decoder's store does. CTWTIFF decodes only once all the data is in, so this
+// copy and one more pass over the copy are the least it can take.
+void CopyInBlocks(benchmark::State& state, const std::vector<BYTE>& file) {
+  std::vector<BYTE> store(file.size());
+  for (auto _ : state) {
+    for (size_t at = 0; at < file.size(); at += kBlock) {
+      std::memcpy(store.data() + at, file.data() + at, std::min<size_t>(kBlock, file.size() - at));
+    }
+    benchmark::DoNotOptimize(store.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+}
+
+void BM_StoreOnly_rgb(benchmark::State& state) { CopyInBlocks(state, TiffRgb()); }
+void BM_StoreOnly_rgb_12mp(benchmark::State& state) { CopyInBlocks(state, TiffRgbLarge()); }
+
 void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) { ReadScanlines(state, TiffRgb()); }
 void BM_libtiff_TIFFReadScanline_grey8(benchmark::State& state) {
   ReadScanlines(state, TiffGrey());
@@ -251,10 +270,12 @@ BENCHMARK(BM_CTWBMP_16bit_bitfields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb_12mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_rgb_12mp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

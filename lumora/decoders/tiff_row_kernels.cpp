@@ -9,9 +9,10 @@ namespace {
 
 int DetectKernel() {
   int level = TWGetSimdLevel();
-  // Byte permutes across a 32-byte vector need AVX-512 VBMI and its 256-bit forms (VL).
+  // Byte permutes across a 32-byte vector need AVX-512 VBMI and its 256-bit forms (VL); the
+  // masked byte loads and stores of a row's end, BW.
   if (level >= kTWSimdAvx2 && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("avx512vl")) {
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
     return kTiffSwapVbmi;
   }
   if (level >= kTWSimdSse2 && __builtin_cpu_supports("ssse3")) return kTiffSwapSsse3;
@@ -40,20 +41,24 @@ __attribute__((target("ssse3"))) int SwapRunSsse3(const BYTE* pIn, BYTE* pOut, i
   return i;
 }
 
-__attribute__((target("avx2,avx512vbmi,avx512vl"))) inline void SwapTen(const BYTE* pIn, BYTE* pOut,
-                                                                        __m256i swap) {
-  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pIn));
+#define TW_VBMI_TARGET __attribute__((target("avx2,avx512bw,avx512vbmi,avx512vl")))
+
+TW_VBMI_TARGET inline __m256i SwapPermute(__m256i swap, __m256i bytes) {
   // The zero-masked form with every byte kept: GCC 12's header of the plain form warns of an
   // uninitialised source it never reads.
-  __m256i swapped = _mm256_maskz_permutexvar_epi8(~__mmask32{0}, swap, bytes);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pOut), swapped);
+  return _mm256_maskz_permutexvar_epi8(~__mmask32{0}, swap, bytes);
+}
+
+TW_VBMI_TARGET inline void SwapTen(const BYTE* pIn, BYTE* pOut, __m256i swap) {
+  __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pIn));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pOut), SwapPermute(swap, bytes));
 }
 
 // Ten pixels a step from a 32-byte load, the two bytes past them stored as they were and written
 // again by the next step; twice as many bytes an instruction as the 16-byte shuffle, which keeps
-// the pass at the speed the caches deliver.
-__attribute__((target("avx2,avx512vbmi,avx512vl"))) int SwapRunVbmi(const BYTE* pIn, BYTE* pOut,
-                                                                    int count) {
+// the pass at the speed the caches deliver. The last pixels of the row, fewer than ten, go through
+// masked loads and stores, which touch no byte outside the row.
+TW_VBMI_TARGET int SwapRunVbmi(const BYTE* pIn, BYTE* pOut, int count) {
   const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16,
                                         15, 20, 19, 18, 23, 22, 21, 26, 25, 24, 29, 28, 27, 30, 31);
   int i = 0;
@@ -62,7 +67,13 @@ __attribute__((target("avx2,avx512vbmi,avx512vl"))) int SwapRunVbmi(const BYTE* 
     SwapTen(pIn + 3 * i + 30, pOut + 3 * i + 30, swap);
   }
   for (; 3 * (i + 10) + 2 <= 3 * count; i += 10) SwapTen(pIn + 3 * i, pOut + 3 * i, swap);
-  return i;
+  if (i < count) {
+    // At most ten pixels, 30 bytes, remain.
+    __mmask32 rest = static_cast<__mmask32>((DWORD{1} << (3 * (count - i))) - 1);
+    __m256i bytes = _mm256_maskz_loadu_epi8(rest, pIn + 3 * i);
+    _mm256_mask_storeu_epi8(pOut + 3 * i, rest, SwapPermute(swap, bytes));
+  }
+  return count;
 }
 
 }  // namespace
