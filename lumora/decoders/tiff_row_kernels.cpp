@@ -56,7 +56,7 @@ TW_VBMI_TARGET inline void SwapTen(const BYTE* pIn, BYTE* pOut, __m256i swap) {
 
 // Ten pixels a step from a 32-byte load, the two bytes past them stored as they were and written
 // again by the next step; twice as many bytes an instruction as the 16-byte shuffle, which keeps
-// the pass at the speed the caches deliver. The last pixels of the row, fewer than ten, go through
+// the pass at the speed the caches deliver. The last pixels of the row, ten or fewer, go through
 // masked loads and stores, which touch no byte outside the row.
 TW_VBMI_TARGET int SwapRunVbmi(const BYTE* pIn, BYTE* pOut, int count) {
   const __m256i swap = _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17, 16,
@@ -75,6 +75,8 @@ TW_VBMI_TARGET int SwapRunVbmi(const BYTE* pIn, BYTE* pOut, int count) {
   }
   return count;
 }
+
+#undef TW_VBMI_TARGET
 
 }  // namespace
 
