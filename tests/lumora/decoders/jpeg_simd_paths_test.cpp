@@ -43,12 +43,12 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
         block[i] = (i == 0 || percent(random) < c.density) ? value(random) : 0;
       std::memcpy(plain, block, sizeof block);
       BYTE plainSamples[64];
-      JpegInverseDCTScalar(plain, scaled, plainSamples);
+      JpegInverseDCTScalar(plain, scaled, plainSamples, 8);
       for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
         alignas(16) int wide[64];
         std::memcpy(wide, block, sizeof block);
         BYTE wideSamples[64];
-        JpegInverseDCTAt(level, wide, scaled, wideSamples);
+        JpegInverseDCTAt(level, wide, scaled, wideSamples, 8);
         ASSERT_EQ(0, std::memcmp(wideSamples, plainSamples, 64))
             << "round " << round << " level " << level;
         ASSERT_TRUE(std::all_of(wide, wide + 64, [](int x) { return x == 0; }));
@@ -73,7 +73,7 @@ TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
     JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
     for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
       std::vector<BYTE> wide(3 * count + 2, 0xA5);
-      JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count);
+      JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count, 0);
       ASSERT_EQ(wide, plain) << "level " << level;
     }
   }

@@ -1,0 +1,131 @@
+#include "lumora/decoders/jpeg_pipeline.h"
+
+#include <new>
+
+#include "lumora/decoders/jpeg_band_builder.h"
+
+namespace {
+
+// Published in place of an MCU count: the worker ends.
+constexpr int kStop = -1;
+
+// About 50 to 100 microseconds of asking before a side sleeps: longer than a chunk of MCUs takes
+// either side, so that only a decode that stops for its data puts the worker to sleep.
+constexpr int kSpins = 4000;
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+template <class Ready>
+bool SpinUntil(Ready ready) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (ready()) return true;
+    Relax();
+  }
+  return ready();
+}
+
+}  // namespace
+
+bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int mcusPerRow,
+                            BYTE* pBand0, BYTE* pBand1) {
+  Stop();
+  m_pBuilder = pBuilder;
+  m_nBlocksPerMcu = blocksPerMcu;
+  m_nMcusPerRow = mcusPerRow;
+  m_pBands[0] = pBand0;
+  m_pBands[1] = pBand1;
+  const size_t blocks = static_cast<size_t>(kRingMcus) * blocksPerMcu;
+  m_pCoefficients = new (std::nothrow) int[blocks * 64];
+  m_pHasAc = new (std::nothrow) BYTE[blocks];
+  if (!m_pCoefficients || !m_pHasAc) {
+    FreeRing();
+    return false;
+  }
+  m_nPublished.store(0);
+  m_nDone.store(0);
+  m_nDoneSeen = 0;
+  m_bWorkerSleeping.store(0);
+  m_bCallerSleeping.store(0);
+  if (pthread_create(&m_thread, nullptr, ThreadMain, this) != 0) {
+    FreeRing();
+    return false;
+  }
+  m_bRunning = true;
+  return true;
+}
+
+void CTWJpegPipeline::Stop() {
+  if (m_bRunning) {
+    m_nPublished.store(kStop);
+    m_nPublished.notify_one();
+    pthread_join(m_thread, nullptr);
+    m_bRunning = false;
+  }
+  FreeRing();
+}
+
+void CTWJpegPipeline::FreeRing() {
+  delete[] m_pCoefficients;
+  m_pCoefficients = nullptr;
+  delete[] m_pHasAc;
+  m_pHasAc = nullptr;
+}
+
+// The stores and loads of the sleeping flags and the counters are sequentially consistent, so that
+// a side about to sleep either sees the other's new count or is seen by it and woken.
+void CTWJpegPipeline::Publish(int mcus) {
+  m_nPublished.store(mcus);
+  if (m_bWorkerSleeping.load()) m_nPublished.notify_one();
+}
+
+void CTWJpegPipeline::WaitDone(int mcus) {
+  if (SpinUntil([&] { return Done() >= mcus; })) return;
+  m_bCallerSleeping.store(1);
+  for (int done = m_nDone.load(); done < mcus; done = m_nDone.load()) m_nDone.wait(done);
+  m_bCallerSleeping.store(0);
+}
+
+void* CTWJpegPipeline::ThreadMain(void* pSelf) {
+  static_cast<CTWJpegPipeline*>(pSelf)->Run();
+  return nullptr;
+}
+
+void CTWJpegPipeline::Run() {
+  int done = 0;
+  for (;;) {
+    const int published = WaitForWork(done);
+    if (published == kStop) return;
+    for (; done < published; ++done) {
+      Build(done);
+      m_nDone.store(done + 1);
+      if (m_bCallerSleeping.load()) m_nDone.notify_one();
+    }
+  }
+}
+
+// Until MCUs beyond `done` are published, or the worker is to stop; answers the count.
+int CTWJpegPipeline::WaitForWork(int done) {
+  int published = done;
+  if (SpinUntil([&] { return (published = m_nPublished.load(std::memory_order_acquire)) != done; }))
+    return published;
+  m_bWorkerSleeping.store(1);
+  for (published = m_nPublished.load(); published == done; published = m_nPublished.load()) {
+    m_nPublished.wait(done);
+  }
+  m_bWorkerSleeping.store(0);
+  return published;
+}
+
+void CTWJpegPipeline::Build(int mcu) {
+  const int column = mcu % m_nMcusPerRow;
+  for (int b = 0; b < m_nBlocksPerMcu; ++b) {
+    if (!m_pBuilder->UsesBlock(b)) continue;
+    const size_t slot = static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + b;
+    m_pBuilder->AddBlock(column, b, m_pCoefficients + slot * 64, m_pHasAc[slot]);
+  }
+  m_pBuilder->FinishMcu(column, m_pBands[(mcu / m_nMcusPerRow) % 2]);
+}
