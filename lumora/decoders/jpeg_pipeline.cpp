@@ -1,5 +1,7 @@
 #include "lumora/decoders/jpeg_pipeline.h"
 
+#include <sched.h>
+
 #include <new>
 
 #include "lumora/decoders/jpeg_band_builder.h"
@@ -9,9 +11,13 @@ namespace {
 // Published in place of an MCU count: the worker ends.
 constexpr int kStop = -1;
 
-// About 50 to 100 microseconds of asking before a side sleeps: longer than a chunk of MCUs takes
-// either side, so that only a decode that stops for its data puts the worker to sleep.
-constexpr int kSpins = 4000;
+// A side that waits asks again and again for about 30 microseconds, longer than a few MCUs take
+// either side; then it yields its processor for up to about a millisecond, so that the other side
+// can run should the scheduler have put both on one processor; only then does it sleep, as when
+// the data stops coming. A steady decode thus costs no system calls, and no wake-up moves the
+// worker onto the decoding thread's processor.
+constexpr int kSpins = 1000;
+constexpr int kYields = 2000;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,11 +25,16 @@ inline void Relax() {
 #endif
 }
 
+// Whether `ready` became true before the waiting ran out.
 template <class Ready>
-bool SpinUntil(Ready ready) {
+bool WaitBriefly(Ready ready) {
   for (int i = 0; i < kSpins; ++i) {
     if (ready()) return true;
     Relax();
+  }
+  for (int i = 0; i < kYields; ++i) {
+    if (ready()) return true;
+    sched_yield();
   }
   return ready();
 }
@@ -83,7 +94,7 @@ void CTWJpegPipeline::Publish(int mcus) {
 }
 
 void CTWJpegPipeline::WaitDone(int mcus) {
-  if (SpinUntil([&] { return Done() >= mcus; })) return;
+  if (WaitBriefly([&] { return Done() >= mcus; })) return;
   m_bCallerSleeping.store(1);
   for (int done = m_nDone.load(); done < mcus; done = m_nDone.load()) m_nDone.wait(done);
   m_bCallerSleeping.store(0);
@@ -110,7 +121,8 @@ void CTWJpegPipeline::Run() {
 // Until MCUs beyond `done` are published, or the worker is to stop; answers the count.
 int CTWJpegPipeline::WaitForWork(int done) {
   int published = done;
-  if (SpinUntil([&] { return (published = m_nPublished.load(std::memory_order_acquire)) != done; }))
+  if (WaitBriefly(
+          [&] { return (published = m_nPublished.load(std::memory_order_acquire)) != done; }))
     return published;
   m_bWorkerSleeping.store(1);
   for (published = m_nPublished.load(); published == done; published = m_nPublished.load()) {

@@ -66,7 +66,10 @@ class CTWJpegPipeline {
   void Build(int mcu);
   void FreeRing();
 
-  CTWJpegBandBuilder* m_pBuilder = nullptr;
+  // What the worker reads, written only while it is not running; then each counter on a cache
+  // line of its own, written by one side only, so that neither side's stores evict what the
+  // other reads.
+  alignas(64) CTWJpegBandBuilder* m_pBuilder = nullptr;
   int m_nBlocksPerMcu = 0;
   int m_nMcusPerRow = 0;
   BYTE* m_pBands[2] = {};
@@ -74,11 +77,9 @@ class CTWJpegPipeline {
   BYTE* m_pHasAc = nullptr;
   pthread_t m_thread{};
   bool m_bRunning = false;
-  int m_nDoneSeen = 0;  // the decoding thread's last look at m_nDone
-
-  // Each counter on a cache line of its own, written by one side only.
   alignas(64) std::atomic<int> m_nPublished{0};  // kStop ends the worker
   std::atomic<int> m_bWorkerSleeping{0};
   alignas(64) std::atomic<int> m_nDone{0};
   std::atomic<int> m_bCallerSleeping{0};
+  alignas(64) int m_nDoneSeen = 0;  // the decoding thread's last look at m_nDone
 };
