@@ -57,24 +57,33 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
   }
 }
 
+// With a chroma shift of 1 each chroma sample covers two pixels; the chroma rows then hold only
+// the samples the pixels read, so that a read past them shows under the address sanitizer.
 TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
-  for (int count = 1; count <= 32; ++count) {
-    SCOPED_TRACE(count);
-    std::vector<BYTE> y(count), cb(count), cr(count);
-    for (int i = 0; i < count; ++i) {
-      y[i] = static_cast<BYTE>(byte(random));
-      cb[i] = static_cast<BYTE>(byte(random));
-      cr[i] = static_cast<BYTE>(byte(random));
-    }
-    // One byte past the row on each side shows any write outside it.
-    std::vector<BYTE> plain(3 * count + 2, 0xA5);
-    JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
-    for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
-      std::vector<BYTE> wide(3 * count + 2, 0xA5);
-      JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count, 0);
-      ASSERT_EQ(wide, plain) << "level " << level;
+  for (int shift = 0; shift <= 1; ++shift) {
+    for (int count = 1; count <= 48; ++count) {
+      SCOPED_TRACE(testing::Message() << "shift " << shift << " count " << count);
+      const int chroma = (count + shift) >> shift;
+      std::vector<BYTE> y(count), cb(chroma), cr(chroma);
+      for (BYTE& v : y) v = static_cast<BYTE>(byte(random));
+      for (int i = 0; i < chroma; ++i) {
+        cb[i] = static_cast<BYTE>(byte(random));
+        cr[i] = static_cast<BYTE>(byte(random));
+      }
+      // One byte past the row on each side shows any write outside it.
+      std::vector<BYTE> plain(3 * count + 2, 0xA5);
+      if (shift == 0) {
+        JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
+      } else {
+        JpegConvertYCbCr<1>(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
+      }
+      for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+        std::vector<BYTE> wide(3 * count + 2, 0xA5);
+        JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count, shift);
+        ASSERT_EQ(wide, plain) << "level " << level;
+      }
     }
   }
 }
