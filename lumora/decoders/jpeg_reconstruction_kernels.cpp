@@ -6,6 +6,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "lumora/decoders/jpeg_sample_loads.h"
 #endif
 
 #include "lumora/decoders/jpeg_reconstruction.h"
@@ -25,16 +27,7 @@ namespace {
 // Eight samples from p, or with kShift 1 four samples each twice, as 16-bit lanes.
 template <int kShift>
 inline __m128i WidenSse2(const BYTE* p) {
-  __m128i bytes;
-  if (kShift == 0) {
-    bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  } else {
-    int four;
-    std::memcpy(&four, p, 4);
-    bytes = _mm_cvtsi32_si128(four);
-    bytes = _mm_unpacklo_epi8(bytes, bytes);
-  }
-  return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+  return _mm_unpacklo_epi8(JpegLoadSamples<kShift>(p, 8), _mm_setzero_si128());
 }
 
 template <int kShift>

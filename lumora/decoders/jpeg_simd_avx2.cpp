@@ -1,6 +1,7 @@
 // Built with AVX2 (and without FMA, so that no multiply and add are fused); reached only through
-// the dispatch in jpeg_idct.cpp and jpeg_reconstruction.cpp. Includes nothing with inline
-// functions of its own beyond the butterfly, whose instances stay in this file.
+// the dispatch in jpeg_idct.cpp and jpeg_reconstruction_kernels.cpp. Includes nothing with inline
+// functions of its own beyond the butterfly and the sample loads, whose instances stay in this
+// file.
 #include "lumora/decoders/jpeg_simd_avx2.h"
 
 #if defined(__AVX2__)
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "lumora/decoders/jpeg_idct_butterfly.h"
+#include "lumora/decoders/jpeg_sample_loads.h"
 
 namespace {
 
@@ -110,21 +112,7 @@ inline __m128i Narrow(__m256i x) {
 // `count` (8 or 16) samples from p as 16-bit lanes, or with kShift 1 half as many, each twice.
 template <int kShift>
 inline __m256i Widen(const BYTE* p, int count) {
-  __m128i bytes;
-  if (kShift == 0) {
-    bytes = count == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-                        : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  } else {
-    if (count == 16) {
-      bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    } else {
-      int four;
-      std::memcpy(&four, p, 4);
-      bytes = _mm_cvtsi32_si128(four);
-    }
-    bytes = _mm_unpacklo_epi8(bytes, bytes);
-  }
-  return _mm256_cvtepu8_epi16(bytes);
+  return _mm256_cvtepu8_epi16(JpegLoadSamples<kShift>(p, count));
 }
 
 template <int kShift>
