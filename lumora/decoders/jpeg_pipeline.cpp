@@ -88,12 +88,21 @@ void CTWJpegPipeline::FreeRing() {
 
 // The stores and loads of the sleeping flags and the counters are sequentially consistent, so that
 // a side about to sleep either sees the other's new count or is seen by it and woken.
+// A plain store: a fence here would wait for every store before it, the coefficients' included.
+// The worker may then miss the count and sleep with MCUs to do; Nudge, with a fence, wakes it
+// before the decoding thread waits for it and before Decompress returns.
 void CTWJpegPipeline::Publish(int mcus) {
-  m_nPublished.store(mcus);
+  m_nPublished.store(mcus, std::memory_order_release);
+  if (m_bWorkerSleeping.load(std::memory_order_relaxed)) m_nPublished.notify_one();
+}
+
+void CTWJpegPipeline::Nudge() {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (m_bWorkerSleeping.load()) m_nPublished.notify_one();
 }
 
 void CTWJpegPipeline::WaitDone(int mcus) {
+  Nudge();
   if (WaitBriefly([&] { return Done() >= mcus; })) return;
   m_bCallerSleeping.store(1);
   for (int done = m_nDone.load(); done < mcus; done = m_nDone.load()) m_nDone.wait(done);

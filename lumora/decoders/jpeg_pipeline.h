@@ -54,6 +54,8 @@ class CTWJpegPipeline {
 
   // MCUs 0 to mcus - 1 are in their slots.
   void Publish(int mcus);
+  // Wakes the worker should it have gone to sleep with published MCUs to do.
+  void Nudge();
   // MCUs the worker has finished: their samples are in their bands.
   int Done() { return m_nDone.load(std::memory_order_acquire); }
   // Until Done() >= mcus; the MCUs must have been published.

@@ -176,4 +176,5 @@ void CTWJPEG::FlushBands() {
   if (!m_pipeline.IsRunning()) return;
   PublishMcus();
   ReportFinishedBands(true);
+  m_pipeline.Nudge();
 }
