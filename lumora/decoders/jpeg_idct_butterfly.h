@@ -42,4 +42,36 @@ inline void JpegButterfly(const T* in, T* out) {
   out[7] = e0 - o7;
 }
 
+// The same for in[4..7] all zero, without the additions of those zeros. Every value then equals
+// the full butterfly's bit for bit, but for the sign of a zero (0 - x is -x), which no later
+// addition or multiplication turns into a non-zero difference and the truncation to an integer
+// drops; the samples are the same.
+template <class T>
+inline void JpegButterflyLowHalf(const T* in, T* out) {
+  T t12 = in[2] * 1.414213562f - in[2];
+  T e0 = in[0] + in[2];
+  T e3 = in[0] - in[2];
+  T e1 = in[0] + t12;
+  T e2 = in[0] - t12;
+
+  T z10 = -in[3];
+  T o7 = in[1] + in[3];
+  T o11 = (in[1] - in[3]) * 1.414213562f;
+  T z5 = (z10 + in[1]) * 1.847759065f;
+  T o10 = 1.082392200f * in[1] - z5;
+  T o12 = -2.613125930f * z10 + z5;
+  T o6 = o12 - o7;
+  T o5 = o11 - o6;
+  T o4 = o10 + o5;
+
+  out[0] = e0 + o7;
+  out[1] = e1 + o6;
+  out[2] = e2 + o5;
+  out[3] = e3 - o4;
+  out[4] = e3 + o4;
+  out[5] = e2 - o5;
+  out[6] = e1 - o6;
+  out[7] = e0 - o7;
+}
+
 }  // namespace

@@ -16,15 +16,22 @@ namespace {
 
 struct BlockCase {
   const char* name;
-  int magnitude;  // coefficients drawn from -magnitude..magnitude
-  int density;    // percent of AC positions set
+  int magnitude;              // coefficients drawn from -magnitude..magnitude
+  int density;                // percent of AC positions set
+  int rows = 8, columns = 8;  // only coefficients of rows and columns below these are set
 };
 
+// The shapes with zero rows or columns 4 to 7 take the short butterflies of the wide paths.
 const BlockCase kBlockCases[] = {
     {"photograph-like", 200, 20},
     {"every coefficient", 1023, 100},
     {"beyond the 16-bit range", 1 << 20, 50},
     {"near the 32-bit ends", 2147483647, 30},
+    {"top four rows", 300, 60, 4, 8},
+    {"left four columns", 300, 60, 8, 4},
+    {"top left four by four", 1023, 70, 4, 4},
+    {"first row", 500, 80, 1, 8},
+    {"first column, extreme", 2147483647, 80, 8, 1},
 };
 
 TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
@@ -40,7 +47,9 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
       JpegScaleQuantTable(table, scaled);
       alignas(16) int block[64], plain[64];
       for (int i = 0; i < 64; ++i)
-        block[i] = (i == 0 || percent(random) < c.density) ? value(random) : 0;
+        block[i] = (i == 0 || (i / 8 < c.rows && i % 8 < c.columns && percent(random) < c.density))
+                       ? value(random)
+                       : 0;
       std::memcpy(plain, block, sizeof block);
       BYTE plainSamples[64];
       JpegInverseDCTScalar(plain, scaled, plainSamples, 8);
