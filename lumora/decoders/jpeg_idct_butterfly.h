@@ -6,15 +6,23 @@
 
 namespace {
 
-// The butterfly from its first sums and differences on: the even part's t10 to t13 and the odd
-// part's z10 to z13, to out[0..7].
+// in[0..7] to out[0..7]. T is float, or a vector of floats whose lanes each run the same
+// operations.
 template <class T>
-inline void JpegButterflyFinish(T t10, T t11, T t12, T t13, T z10, T z11, T z12, T z13, T* out) {
+inline void JpegButterfly(const T* in, T* out) {
+  T t10 = in[0] + in[4];
+  T t11 = in[0] - in[4];
+  T t13 = in[2] + in[6];
+  T t12 = (in[2] - in[6]) * 1.414213562f - t13;
   T e0 = t10 + t13;
   T e3 = t10 - t13;
   T e1 = t11 + t12;
   T e2 = t11 - t12;
 
+  T z13 = in[5] + in[3];
+  T z10 = in[5] - in[3];
+  T z11 = in[1] + in[7];
+  T z12 = in[1] - in[7];
   T o7 = z11 + z13;
   T o11 = (z11 - z13) * 1.414213562f;
   T z5 = (z10 + z12) * 1.847759065f;
@@ -32,26 +40,6 @@ inline void JpegButterflyFinish(T t10, T t11, T t12, T t13, T z10, T z11, T z12,
   out[5] = e2 - o5;
   out[6] = e1 - o6;
   out[7] = e0 - o7;
-}
-
-// in[0..7] to out[0..7]. T is float, or a vector of floats whose lanes each run the same
-// operations.
-template <class T>
-inline void JpegButterfly(const T* in, T* out) {
-  T t13 = in[2] + in[6];
-  T t12 = (in[2] - in[6]) * 1.414213562f - t13;
-  JpegButterflyFinish(in[0] + in[4], in[0] - in[4], t12, t13, in[5] - in[3], in[1] + in[7],
-                      in[1] - in[7], in[5] + in[3], out);
-}
-
-// The same for in[4..7] all zero, without the additions of those zeros. Every value then equals
-// the full butterfly's bit for bit, but for the sign of a zero (0 - x is -x), which no later
-// addition or multiplication turns into a non-zero difference and the truncation to an integer
-// drops; the samples are the same.
-template <class T>
-inline void JpegButterflyLowHalf(const T* in, T* out) {
-  T t12 = in[2] * 1.414213562f - in[2];
-  JpegButterflyFinish(in[0], in[0], t12, in[2], -in[3], in[1], in[1], in[3], out);
 }
 
 }  // namespace

@@ -139,40 +139,19 @@ int ConvertYCbCrRun(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, in
 
 }  // namespace
 
-// The eight columns are the lanes of each row vector; after a transpose the eight rows are. A
-// block whose coefficient rows 4 to 7 are zero takes the short column butterfly; one whose
-// columns 4 to 7 are zero has zeros in those columns of the workspace, and takes the short row
-// butterfly.
+// The eight columns are the lanes of each row vector; after a transpose the eight rows are.
 void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
-  __m256i coefficients[8];
-  for (int r = 0; r < 8; ++r) {
-    coefficients[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pCoefficients + 8 * r));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pCoefficients + 8 * r), _mm256_setzero_si256());
-  }
-  const __m256i high = _mm256_or_si256(_mm256_or_si256(coefficients[4], coefficients[5]),
-                                       _mm256_or_si256(coefficients[6], coefficients[7]));
-  const __m256i any =
-      _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(coefficients[0], coefficients[1]),
-                                      _mm256_or_si256(coefficients[2], coefficients[3])),
-                      high);
-  const bool lowRows = _mm256_testz_si256(high, high);
-  const bool lowColumns = _mm256_testz_si256(any, _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1));
   V8 rows[8];
   for (int r = 0; r < 8; ++r) {
-    rows[r] = AsV8(_mm256_cvtepi32_ps(coefficients[r])) * AsV8(_mm256_loadu_ps(pScaled + 8 * r));
+    __m256i coefficients =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pCoefficients + 8 * r));
+    rows[r] = AsV8(_mm256_cvtepi32_ps(coefficients)) * AsV8(_mm256_loadu_ps(pScaled + 8 * r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pCoefficients + 8 * r), _mm256_setzero_si256());
   }
   V8 workspace[8], samples[8];
-  if (lowRows) {
-    JpegButterflyLowHalf(rows, workspace);
-  } else {
-    JpegButterfly(rows, workspace);
-  }
+  JpegButterfly(rows, workspace);
   Transpose8(workspace);
-  if (lowColumns) {
-    JpegButterflyLowHalf(workspace, samples);
-  } else {
-    JpegButterfly(workspace, samples);
-  }
+  JpegButterfly(workspace, samples);
   Transpose8(samples);
   StoreRows(samples, pSamples, stride);
   StoreRows(samples + 4, pSamples + 4 * stride, stride);

@@ -21,7 +21,7 @@ struct BlockCase {
   int rows = 8, columns = 8;  // only coefficients of rows and columns below these are set
 };
 
-// The shapes with zero rows or columns 4 to 7 take the short butterflies of the wide paths.
+// Shapes with rows or columns 4 to 7 all zero, as most chroma blocks have them.
 const BlockCase kBlockCases[] = {
     {"photograph-like", 200, 20},
     {"every coefficient", 1023, 100},
