@@ -147,6 +147,25 @@ size_t ReadBufferBytes(size_t block) {
   return (wanted + block - 1) / block * block;
 }
 
+// After the data: writes what was asked for and reports the outcome; answers the exit status.
+int FinishDecode(CStreamDecode& decode, const CDecodeRequest& request) {
+  std::string reason, file, error;
+  const int status = decode.Verdict(reason);
+  // Without the image's picture (no header, or one too large to hold) nothing is written.
+  const bool bPicture = decode.HasPicture();
+  // The window holds the picture -o writes; unless --bitmap wants the stream's own, that copy goes.
+  if (request.bitmapOutput.empty()) decode.ReleaseStream();
+  if (bPicture && !WriteOutputs(decode, request, file, error)) {
+    return ToolFailure(kName, file, error, 2);
+  }
+  if (status != 0) return ToolFailure(kName, request.path, reason, status);
+  if (request.output == "-" || request.bitmapOutput == "-") return 0;  // the picture has stdout
+  std::printf("%s: %s %dx%d on the %s screen, complete%s%s\n", request.path.c_str(),
+              decode.TypeName().c_str(), decode.Width(), decode.Height(), request.display.c_str(),
+              request.output.empty() ? "" : " -> ", request.output.c_str());
+  return 0;
+}
+
 int RunDecode(int argc, char** argv) {
   CDecodeRequest request;
   std::string error;
@@ -173,19 +192,7 @@ int RunDecode(int argc, char** argv) {
   progress.Finish();
   decode.End();
   if (!read) return ToolFailure(kName, request.path, error, 2);
-
-  // Without the image's picture (no header, or one too large to hold) nothing is written.
-  std::string file;
-  if (decode.HasPicture() && !WriteOutputs(decode, request, file, error)) {
-    return ToolFailure(kName, file, error, 2);
-  }
-  status = decode.Verdict(error);
-  if (status != 0) return ToolFailure(kName, request.path, error, status);
-  if (request.output == "-" || request.bitmapOutput == "-") return 0;  // the picture has stdout
-  std::printf("%s: %s %dx%d on the %s screen, complete%s%s\n", request.path.c_str(),
-              decode.TypeName().c_str(), decode.Width(), decode.Height(), request.display.c_str(),
-              request.output.empty() ? "" : " -> ", request.output.c_str());
-  return 0;
+  return FinishDecode(decode, request);
 }
 
 }  // namespace

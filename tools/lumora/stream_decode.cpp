@@ -64,7 +64,8 @@ bool TakeMaxPixelsOption(const COptionParser& options, long& maxPixels, std::str
   return false;
 }
 
-CStreamDecode::CStreamDecode(COLORREF background) : m_window(m_stream, background), m_watch(this) {}
+CStreamDecode::CStreamDecode(COLORREF background)
+    : m_window(*m_stream, background), m_watch(this) {}
 
 void CStreamDecode::OnHeader(CTWImageDecoder* pDecoder) {
   const long long pixels =
@@ -84,37 +85,47 @@ void CStreamDecode::OnProgress(CTWImageDecoder* pDecoder, int done) {
 int CStreamDecode::Begin(int bPaint, const std::string& typeText, const BYTE* head,
                          size_t headLength, const std::string& path, std::string& reason) {
   m_result =
-      BeginStreamByType(m_stream, m_window, bPaint, typeText, head, headLength, path, m_typeName);
+      BeginStreamByType(*m_stream, m_window, bPaint, typeText, head, headLength, path, m_typeName);
   if (m_result != TW_STREAM_MORE) {
     reason = StreamBeginFailure(m_result);
     return 1;
   }
   // The stream's own callback still gets every report, through the watch and the decode.
-  m_stream.m_pDecoder->SetCallback(&m_watch);
+  m_stream->m_pDecoder->SetCallback(&m_watch);
   return 0;
 }
 
 bool CStreamDecode::Feed(const BYTE* piece, size_t length) {
   if (m_result != TW_STREAM_MORE || ImageMissing()) return false;
-  m_result = m_stream.Decompress(const_cast<BYTE*>(piece), static_cast<LONG>(length));
+  m_result = m_stream->Decompress(const_cast<BYTE*>(piece), static_cast<LONG>(length));
   return m_result == TW_STREAM_MORE && !ImageMissing();
 }
 
 void CStreamDecode::End() {
   m_bFailed = m_result == TW_STREAM_ERROR;
-  m_bFailed = m_stream.EndDecompress() == TW_STREAM_ERROR || m_bFailed;
+  m_bFailed = m_stream->EndDecompress() == TW_STREAM_ERROR || m_bFailed;
   m_window.Repaint();
 }
 
-int CStreamDecode::Width() const { return m_stream.m_pDecoder ? m_stream.m_pDecoder->m_width : 0; }
+void CStreamDecode::ReleaseStream() {
+  m_width = Width();
+  m_height = Height();
+  m_stream.reset();
+}
+
+int CStreamDecode::Width() const {
+  if (!m_stream) return m_width;
+  return m_stream->m_pDecoder ? m_stream->m_pDecoder->m_width : 0;
+}
 
 int CStreamDecode::Height() const {
-  return m_stream.m_pDecoder ? m_stream.m_pDecoder->m_height : 0;
+  if (!m_stream) return m_height;
+  return m_stream->m_pDecoder ? m_stream->m_pDecoder->m_height : 0;
 }
 
 bool CStreamDecode::ImageMissing() {
   if (!m_watch.SawHeader() || Width() <= 0 || Height() <= 0) return false;
-  CBitmap* bitmap = m_stream.GetBitmap();
+  CBitmap* bitmap = m_stream->GetBitmap();
   CRect client;
   m_window.GetClientRect(&client);
   return !bitmap || !bitmap->GetSafeHandle() || client.Width() != Width() ||
@@ -136,7 +147,7 @@ int CStreamDecode::Verdict(std::string& reason) {
   } else if (ImageMissing()) {
     reason = "image too large for memory: " + size;
   } else if (m_bFailed) {
-    const char* named = m_stream.m_pDecoder ? m_stream.m_pDecoder->GetFailureReason() : nullptr;
+    const char* named = m_stream->m_pDecoder ? m_stream->m_pDecoder->GetFailureReason() : nullptr;
     reason = named ? named : "corrupt or unsupported " + m_typeName + " data";
   } else if (!m_watch.SawHeader()) {
     reason = "data ended before the image's header";
