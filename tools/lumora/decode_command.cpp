@@ -190,7 +190,8 @@ int RunDecode(int argc, char** argv) {
   CProgressBar progress("decoding " + request.path, input.Size());
   bool read = FeedFile(decode, input, buffer, have, block, progress, error);
   progress.Finish();
-  decode.End();
+  // The window's picture is made at the end only for -o, the one output that shows it.
+  decode.End(!request.output.empty());
   if (!read) return ToolFailure(kName, request.path, error, 2);
   return FinishDecode(decode, request);
 }

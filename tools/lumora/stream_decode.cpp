@@ -74,7 +74,9 @@ void CStreamDecode::OnHeader(CTWImageDecoder* pDecoder) {
     m_bOverLimit = true;  // the stream never hears of it, so it makes nothing of that size
     return;
   }
-  m_window.TakeImageSize(pDecoder->m_width, pDecoder->m_height, pDecoder->m_transparentIndex != -1);
+  // Without painting as rows arrive, the background shows first at the repaint after the end.
+  m_window.TakeImageSize(pDecoder->m_width, pDecoder->m_height,
+                         m_stream->m_bPaint && pDecoder->m_transparentIndex != -1);
   g_streamCallback.OnHeader(pDecoder);
 }
 
@@ -101,10 +103,10 @@ bool CStreamDecode::Feed(const BYTE* piece, size_t length) {
   return m_result == TW_STREAM_MORE && !ImageMissing();
 }
 
-void CStreamDecode::End() {
+void CStreamDecode::End(bool bRepaint) {
   m_bFailed = m_result == TW_STREAM_ERROR;
   m_bFailed = m_stream->EndDecompress() == TW_STREAM_ERROR || m_bFailed;
-  m_window.Repaint();
+  if (bRepaint) m_window.Repaint();
 }
 
 void CStreamDecode::ReleaseStream() {
