@@ -209,7 +209,7 @@ const CToolCommand g_decodeCommand = {
     "  --type MIME-or-number       image/jpeg, image/gif, image/bmp, image/xbm (or\n"
     "                              image/x-xbitmap), image/tiff, image/png or 1 to 6\n"
     "                              (default: from the file's first bytes)\n"
-    "  --no-paint                  paint once at the end, not as rows arrive\n"
+    "  --no-paint                  paint once at the end (for -o), not as rows arrive\n"
     "  --background RRGGBB         the window's colour before painting (default ffffff)\n"
     "  -o OUT                      write the window's picture: .png, .ppm or .bmp by the\n"
     "                              extension; - writes PNG to standard output\n"
