@@ -140,10 +140,12 @@ size_t BlockBytes(long block, const CBlockReader& input) {
 }
 
 // The input is read this much at a time (a whole number of blocks), so that small blocks do not
-// each cost a read of their own; the buffer stays small beside the picture.
-size_t ReadBufferBytes(size_t block) {
+// each cost a read of their own; the buffer stays small beside the picture, and no larger than a
+// small file.
+size_t ReadBufferBytes(size_t block, const CBlockReader& input) {
   const size_t kReadBytes = size_t(64) << 10;
-  const size_t wanted = std::max(kHeadBytes, kReadBytes);
+  size_t wanted = std::max(kHeadBytes, kReadBytes);
+  if (input.Size() > 0) wanted = std::min(wanted, input.Size());
   return (wanted + block - 1) / block * block;
 }
 
@@ -173,7 +175,7 @@ int RunDecode(int argc, char** argv) {
   CBlockReader input;
   if (!input.Open(request.path, error)) return ToolFailure(kName, request.path, error, 2);
   const size_t block = BlockBytes(request.block, input);
-  std::vector<BYTE> buffer(ReadBufferBytes(block));
+  std::vector<BYTE> buffer(ReadBufferBytes(block, input));
   size_t have = input.Read(buffer.data(), buffer.size());
   if (input.Failed(error)) return ToolFailure(kName, request.path, error, 2);
   // The type is told from the first blocks that hold kHeadBytes, however much was read.
