@@ -282,3 +282,14 @@ function(tarnwick_runtime_library target prefix imported)
   target_compile_definitions(${target} PRIVATE
     ${prefix}_SONAME="${soname}" ${prefix}_PATH="${folder}/${soname}")
 endfunction()
+
+# tarnwick_without_exceptions(TARGET...): the program's own code throws and catches nothing (failures
+# are status returns), so these targets are built without exception support: no landing pads and
+# no unwind tables, which otherwise take a good part of the pages each process maps of them. An
+# exception from the C++ library (none is caught anywhere) still ends the process, as before.
+function(tarnwick_without_exceptions)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-asynchronous-unwind-tables>)
+  endforeach()
+endfunction()
