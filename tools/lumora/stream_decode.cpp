@@ -68,6 +68,7 @@ CStreamDecode::CStreamDecode(COLORREF background)
     : m_window(*m_stream, background), m_watch(this) {}
 
 void CStreamDecode::OnHeader(CTWImageDecoder* pDecoder) {
+  m_nImageMissing = -1;
   const long long pixels =
       static_cast<long long>(std::max(pDecoder->m_width, 0)) * std::max(pDecoder->m_height, 0);
   if (m_maxPixels > 0 && pixels > m_maxPixels) {
@@ -125,13 +126,17 @@ int CStreamDecode::Height() const {
   return m_stream->m_pDecoder ? m_stream->m_pDecoder->m_height : 0;
 }
 
+// Asked after every piece: the answer is found once a header and kept until the next.
 bool CStreamDecode::ImageMissing() {
   if (!m_watch.SawHeader() || Width() <= 0 || Height() <= 0) return false;
-  CBitmap* bitmap = m_stream->GetBitmap();
-  CRect client;
-  m_window.GetClientRect(&client);
-  return !bitmap || !bitmap->GetSafeHandle() || client.Width() != Width() ||
-         client.Height() != Height();
+  if (m_nImageMissing < 0) {
+    CBitmap* bitmap = m_stream->GetBitmap();
+    CRect client;
+    m_window.GetClientRect(&client);
+    m_nImageMissing = !bitmap || !bitmap->GetSafeHandle() || client.Width() != Width() ||
+                      client.Height() != Height();
+  }
+  return m_nImageMissing == 1;
 }
 
 bool CStreamDecode::HasPicture() {

@@ -79,6 +79,7 @@ class CStreamDecode : private TWImageCallback {
   bool m_bOverLimit = false;
   int m_result = TW_STREAM_MORE;
   bool m_bFailed = false;
-  int m_width = 0;  // the image's size, kept when the stream goes
+  int m_nImageMissing = -1;  // ImageMissing's answer since the last header; -1 not yet found
+  int m_width = 0;           // the image's size, kept when the stream goes
   int m_height = 0;
 };
