@@ -51,7 +51,7 @@ class CStreamDecode : private TWImageCallback {
 
   // Lets the stream go with its decoder and display image once only the window's picture is still
   // wanted, so that a large picture is not held twice while it is written. After it, only Window,
-  // Width and Height are of use.
+  // Width, Height and TypeName are of use.
   void ReleaseStream();
 
   CTWImageStream& Stream() { return *m_stream; }
