@@ -103,7 +103,6 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
   int* const block = m_block;
   int k = m_k;
   int hasAc = m_bBlockHasAc;
-  bool complete = false;
 
   // Hands the bit buffer back to the bit reader, with the bits below the count cleared as it
   // keeps them.
@@ -168,20 +167,29 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
   }
 
   const uint32_t* lookup = acTable.m_acLookup;
-  for (;;) {
-    if (k >= 64) {
-      complete = true;
-      break;
+  // Topped up after every code while eight clear bytes are at hand, without asking the count.
+  auto topUp = [&]() {
+    if (end - p >= 8) [[likely]] {
+      const uint64_t word = JpegBigEndian64(p);
+      if (!JpegWordHasFF(word)) [[likely]] {
+        bits |= word >> count;
+        p += (63 - count) >> 3;
+        count |= 56;
+        return true;
+      }
     }
-    if (!refill(kAcFastBits)) break;
+    return refill(kAcFastBits);
+  };
+  bool more = refill(kAcFastBits);
+  while (more && k < 64) {
     const uint32_t entry = lookup[bits >> (64 - JPEGHuffTable::kLookupBits)];
-    if (entry & 63) {
+    if (entry & 63) [[likely]] {
       k += static_cast<int>((entry >> 10) & 63);
-      if (k >= 64) {
+      if (k >= 64) [[unlikely]] {
         // The end of the block, or a run past it: the value bits are not read.
         bits <<= (entry >> 6) & 15;
         count -= static_cast<int>((entry >> 6) & 15);
-        complete = true;
+        k = 64;
         break;
       }
       const int value = static_cast<int32_t>(entry) >> 16;
@@ -190,6 +198,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
       bits <<= entry & 63;
       count -= static_cast<int>(entry & 63);
       ++k;
+      more = topUp();
       continue;
     }
     int length = static_cast<int>((entry >> 6) & 15);
@@ -206,26 +215,21 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     bits <<= length;
     count -= length;
     if (size == 0) {
-      if (run != 15) {
-        complete = true;
-        break;
-      }
-      k += 16;
+      k += run == 15 ? 16 : 64;
+      more = topUp();
       continue;
     }
     k += run;
-    if (k >= 64) {
-      complete = true;
-      break;
-    }
+    if (k >= 64) break;
     block[g_jpegNatural[k]] = Extend(static_cast<int>(bits >> (64 - size)), size);
     hasAc = 1;
     bits <<= size;
     count -= size;
     ++k;
+    more = topUp();
   }
   m_k = k;
   m_bBlockHasAc = hasAc != 0;
   writeBack();
-  return complete;
+  return k >= 64;
 }

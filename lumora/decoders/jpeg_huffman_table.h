@@ -10,7 +10,7 @@ struct JPEGHuffTable {
   // MAXCODE of a length above the table's longest code, and of the 17th entry: every candidate is
   // at most this, so the search ends there with symbol 0.
   static constexpr int kNoLongerCodes = 0xFFFFF;
-  enum { kFastBits = 9, kLookupBits = 11 };
+  enum { kFastBits = 9, kLookupBits = 12 };
 
   BYTE m_symbols[256] = {};  // HUFFVAL, in the order given
   int m_minCode[18] = {};    // MINCODE[l], l = 1..16
