@@ -14,6 +14,7 @@
 #endif
 
 #include "bench/support/bench_images.h"
+#include "bench/support/libjpeg_peer.h"
 #include "lumora/decoders/jpeg_entropy_decoder.h"
 #include "lumora/decoders/jpeg_huffman_table.h"
 #include "lumora/framework/staging_feed.h"
@@ -153,17 +154,9 @@ void BM_LibjpegTurboHuffman(benchmark::State& state) {
   for (auto _ : state) {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), file.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
+    StartLibjpegBgr(info, errors, file);
     jpeg_skip_scanlines(&info, info.output_height - 1);
-    JSAMPROW rows[1] = {row.data()};
-    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    FinishLibjpegBgr(info, row);
     benchmark::DoNotOptimize(row.data());
   }
 }

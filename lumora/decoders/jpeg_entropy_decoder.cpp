@@ -137,15 +137,15 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
       writeBack();
       return false;
     }
-    const uint32_t entry = dcTable.m_dcLookup[bits >> (64 - JPEGHuffTable::kLookupBits)];
+    const uint32_t entry = dcTable.m_dcLookup[JPEGHuffTable::LookupIndex(bits)];
     int difference;
-    if (entry & 63) {
-      difference = static_cast<int32_t>(entry) >> 16;
-      bits <<= entry & 63;
-      count -= static_cast<int>(entry & 63);
+    if (JPEGHuffTable::EntryBits(entry) != 0) {
+      difference = JPEGHuffTable::EntryValue(entry);
+      bits <<= JPEGHuffTable::EntryBits(entry);
+      count -= JPEGHuffTable::EntryBits(entry);
     } else {
-      int length = static_cast<int>((entry >> 6) & 15);
-      int size = static_cast<int>(entry >> 16);
+      int length = JPEGHuffTable::EntryCodeLength(entry);
+      int size = JPEGHuffTable::EntryValue(entry);
       if (length == 0) length = dcTable.DecodeLong(static_cast<uint32_t>(bits >> 32), size);
       bits <<= length;
       count -= length;
@@ -182,30 +182,30 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
   };
   bool more = refill(kAcFastBits);
   while (more && k < 64) {
-    const uint32_t entry = lookup[bits >> (64 - JPEGHuffTable::kLookupBits)];
-    if (entry & 63) [[likely]] {
-      k += static_cast<int>((entry >> 10) & 63);
+    const uint32_t entry = lookup[JPEGHuffTable::LookupIndex(bits)];
+    if (JPEGHuffTable::EntryBits(entry) != 0) [[likely]] {
+      k += JPEGHuffTable::EntryRun(entry);
       if (k >= 64) [[unlikely]] {
         // The end of the block, or a run past it: the value bits are not read.
-        bits <<= (entry >> 6) & 15;
-        count -= static_cast<int>((entry >> 6) & 15);
+        bits <<= JPEGHuffTable::EntryCodeLength(entry);
+        count -= JPEGHuffTable::EntryCodeLength(entry);
         k = 64;
         break;
       }
-      const int value = static_cast<int32_t>(entry) >> 16;
+      const int value = JPEGHuffTable::EntryValue(entry);
       block[g_jpegNatural[k]] = value;
       hasAc |= value;
-      bits <<= entry & 63;
-      count -= static_cast<int>(entry & 63);
+      bits <<= JPEGHuffTable::EntryBits(entry);
+      count -= JPEGHuffTable::EntryBits(entry);
       ++k;
       more = topUp();
       continue;
     }
-    int length = static_cast<int>((entry >> 6) & 15);
+    int length = JPEGHuffTable::EntryCodeLength(entry);
     int run, size;
     if (length != 0) {
-      run = static_cast<int>((entry >> 10) & 63);
-      size = static_cast<int>(entry >> 16);
+      run = JPEGHuffTable::EntryRun(entry);
+      size = JPEGHuffTable::EntryValue(entry);
     } else {
       int symbol;
       length = acTable.DecodeLong(static_cast<uint32_t>(bits >> 32), symbol);

@@ -30,6 +30,13 @@ struct JPEGHuffTable {
   enum { kEndRun = 63 };
   uint32_t m_dcLookup[1 << kLookupBits] = {};
   uint32_t m_acLookup[1 << kLookupBits] = {};
+  static int EntryBits(uint32_t entry) { return static_cast<int>(entry & 63); }
+  static int EntryCodeLength(uint32_t entry) { return static_cast<int>((entry >> 6) & 15); }
+  static int EntryRun(uint32_t entry) { return static_cast<int>((entry >> 10) & 63); }
+  // The value when EntryBits is not 0, otherwise the value's size.
+  static int EntryValue(uint32_t entry) { return static_cast<int32_t>(entry) >> 16; }
+  // The entry of the next bits `peek`, left-aligned.
+  static int LookupIndex(uint64_t peek) { return static_cast<int>(peek >> (64 - kLookupBits)); }
 
   // Builds the table from BITS[1..16] and the symbols; false when there are more than 256 codes.
   bool Build(const BYTE* bits, const BYTE* symbols);
