@@ -181,8 +181,8 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     return refill(kAcFastBits);
   };
   bool more = refill(kAcFastBits);
+  uint32_t entry = lookup[JPEGHuffTable::LookupIndex(bits)];
   while (more && k < 64) {
-    const uint32_t entry = lookup[JPEGHuffTable::LookupIndex(bits)];
     if (JPEGHuffTable::EntryBits(entry) != 0) [[likely]] {
       k += JPEGHuffTable::EntryRun(entry);
       if (k >= 64) [[unlikely]] {
@@ -198,6 +198,9 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
       bits <<= JPEGHuffTable::EntryBits(entry);
       count -= JPEGHuffTable::EntryBits(entry);
       ++k;
+      // The next code's bits are among the 20 or more left: its entry is read before the top-up,
+      // which only adds bits below them.
+      entry = lookup[JPEGHuffTable::LookupIndex(bits)];
       more = topUp();
       continue;
     }
@@ -217,6 +220,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     if (size == 0) {
       k += run == 15 ? 16 : 64;
       more = topUp();
+      entry = lookup[JPEGHuffTable::LookupIndex(bits)];
       continue;
     }
     k += run;
@@ -227,6 +231,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     count -= size;
     ++k;
     more = topUp();
+    entry = lookup[JPEGHuffTable::LookupIndex(bits)];
   }
   m_k = k;
   m_bBlockHasAc = hasAc != 0;
