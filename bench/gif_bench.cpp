@@ -18,10 +18,12 @@ namespace {
 constexpr int kWidth = 2048;
 constexpr int kHeight = 2048;
 
-const std::vector<BYTE>& TestFile(int noise) {
-  static const std::vector<BYTE> noisy = MakeBenchGif(kWidth, kHeight, 3),
-                                 smooth = MakeBenchGif(kWidth, kHeight, 0);
-  return noise ? noisy : smooth;
+// 0 smooth, 1 noisy, 2 bands of one colour (long strings).
+const std::vector<BYTE>& TestFile(int kind) {
+  static const std::vector<BYTE> smooth = MakeBenchGif(kWidth, kHeight, 0),
+                                 noisy = MakeBenchGif(kWidth, kHeight, 3),
+                                 bands = MakeBandsGif(kWidth, kHeight);
+  return kind == 2 ? bands : kind == 1 ? noisy : smooth;
 }
 
 struct RowReader : TWImageCallback {
@@ -47,8 +49,8 @@ void BM_LumoraGif(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-// Argument: 1 for the noisy image, 0 for the smooth one.
-BENCHMARK(BM_LumoraGif)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// Argument: 1 for the noisy image, 0 for the smooth one, 2 for the bands.
+BENCHMARK(BM_LumoraGif)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 struct MemoryInput {
   const std::vector<BYTE>* file;
@@ -78,7 +80,7 @@ void BM_GiflibSlurp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
   state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_GiflibSlurp)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiflibSlurp)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

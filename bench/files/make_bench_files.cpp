@@ -68,34 +68,6 @@ std::vector<BYTE> Bmp24(const std::vector<BYTE>& rgb) {
   return bmp;
 }
 
-int AppendToVector(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* out = static_cast<std::vector<BYTE>*>(gif->UserData);
-  out->insert(out->end(), bytes, bytes + count);
-  return count;
-}
-
-// Sixteen bands of one colour each: a few kilobytes that decode to 16 megapixels.
-std::vector<BYTE> BandsGif(int width, int height) {
-  std::vector<BYTE> out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, AppendToVector, &error);
-  std::vector<GifColorType> colours(16);
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = {GifByteType(i * 17), GifByteType(255 - i * 13), GifByteType(i * 40 % 256)};
-  }
-  ColorMapObject* map = GifMakeMapObject(16, colours.data());
-  EGifPutScreenDesc(gif, width, height, 4, 0, map);
-  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
-  std::vector<GifPixelType> line(width);
-  for (int y = 0; y < height; ++y) {
-    std::fill(line.begin(), line.end(), GifPixelType(y * 16 / height));
-    EGifPutLine(gif, line.data(), width);
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
-
 bool WriteTiff(const std::string& path, std::vector<BYTE>& rgb) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return false;
@@ -129,7 +101,7 @@ int main(int argc, char** argv) {
                  WriteFile(folder + "/photo.gif", MakeBenchGif(kWidth, kHeight, 3)) &&
                  WriteFile(folder + "/photo.bmp", Bmp24(rgb)) &&
                  WriteTiff(folder + "/photo.tif", rgb) &&
-                 WriteFile(folder + "/bands-4000x4000.gif", BandsGif(4000, 4000));
+                 WriteFile(folder + "/bands-4000x4000.gif", MakeBandsGif(4000, 4000));
   if (!written) std::perror(folder.c_str());
   return written ? 0 : 1;
 }

@@ -99,3 +99,24 @@ std::vector<BYTE> MakeBenchGif(int width, int height, int noise) {
   GifFreeMapObject(map);
   return out;
 }
+
+std::vector<BYTE> MakeBandsGif(int width, int height) {
+  std::vector<BYTE> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendToVector, &error);
+  std::vector<GifColorType> colours(16);
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = {GifByteType(i * 17), GifByteType(255 - i * 13), GifByteType(i * 40 % 256)};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, colours.data());
+  EGifPutScreenDesc(gif, width, height, 4, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> line(width);
+  for (int y = 0; y < height; ++y) {
+    std::fill(line.begin(), line.end(), GifPixelType(y * 16 / height));
+    EGifPutLine(gif, line.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}

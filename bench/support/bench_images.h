@@ -15,3 +15,7 @@ std::vector<BYTE> MakeBenchJpeg(int width, int height, int quality, bool subsamp
 // A 256-colour GIF written by giflib; with `noise` 0 it compresses like a drawing, with a few
 // levels of noise about like a photograph reduced to a palette.
 std::vector<BYTE> MakeBenchGif(int width, int height, int noise);
+
+// Sixteen bands of one colour each, a 16-colour GIF written by giflib: a few kilobytes for many
+// megapixels, decoded from long strings.
+std::vector<BYTE> MakeBandsGif(int width, int height);

@@ -15,8 +15,6 @@ constexpr int kDescriptorSize = 11;
 // The colour table always has room for 256 entries, so that an index past the file's table reads
 // black instead of past the allocation; byte 0 still gives the file's own number of entries.
 constexpr int kPaletteBytes = 1 + 3 * 256;
-// Room behind the row for the last piece of a string written eight bytes at a time.
-constexpr int kRowSlack = 8;
 
 // Interlace passes (GIF89a appendix E): first line, line increment and lines each row fills.
 constexpr int kPassFirstLine[4] = {0, 4, 2, 1};
@@ -25,13 +23,16 @@ constexpr int kPassRepeat[4] = {8, 4, 2, 1};
 
 int ReadWord(const BYTE* p) { return p[0] | (p[1] << 8); }
 
-// Four bytes as a little-endian number, in one load where the machine allows it.
-unsigned ReadLittleEndian32(const BYTE* p) {
-  uint32_t word;
+// Eight bytes as a little-endian number, in one load where the machine allows it.
+uint64_t ReadLittleEndian64(const BYTE* p) {
+  uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
 }
+
+// What DecodeSlowCode leaves the loop to do, besides status 4.
+enum { kGoOn = 0, kStop = -1 };
 
 bool SameIgnoringCase(const BYTE* data, const char* text, int count) {
   for (int i = 0; i < count; ++i) {
@@ -48,12 +49,17 @@ bool SameIgnoringCase(const BYTE* data, const char* text, int count) {
 
 CTWGIF::CTWGIF(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCallback, userData) {}
 
-CTWGIF::~CTWGIF() { ReleaseImageBuffers(); }
+CTWGIF::~CTWGIF() { ReleaseBuffers(); }
+
+void CTWGIF::ReleaseBuffers() {
+  m_table.Release();
+  ReleaseImageBuffers();
+}
 
 void CTWGIF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
 
 int CTWGIF::BeginDecompress() {
-  ReleaseImageBuffers();
+  ReleaseBuffers();
   ResetImageFields(0);
   m_state = kSignature;
   m_pBits = m_hold;
@@ -65,12 +71,13 @@ int CTWGIF::BeginDecompress() {
   m_interlaced = m_hasGlobalColours = 0;
   m_extState = kExtBetween;
   m_resetPending = 1;
-  m_code = m_oldCode = m_firstChar = m_stackTop = 0;
+  m_code = m_oldCode = m_growAt = m_oldLength = 0;
+  m_nOut = m_nRowStart = 0;
   return TW_DECODE_MORE;
 }
 
 int CTWGIF::EndDecompress() {
-  ReleaseImageBuffers();
+  ReleaseBuffers();
   ConcludeAtEnd();
   return TW_DECODE_MORE;
 }
@@ -315,24 +322,23 @@ int CTWGIF::StartImageData(int minCodeSize) {
   m_bitsPerPixel = 8;
   m_stride = (m_width + 3) & ~3;
   m_rowCount = 1;
-  m_pRows = new (std::nothrow) BYTE[m_stride + kRowSlack]();
-  if (!m_pRows) return Fail(TW_DECODE_ERROR, kFinished);
+  m_pRows = new (std::nothrow) BYTE[m_stride]();
+  if (!m_pRows || !m_table.Allocate(m_width, m_height)) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_clearCode = 1 << minCodeSize;
   m_endCode = m_clearCode + 1;
-  m_firstFreeCode = m_nextCode = m_clearCode + 2;
+  m_firstFreeCode = m_clearCode + 2;
   m_initialCodeSize = m_codeSize = minCodeSize + 1;
   m_codeLimit = 1 << m_codeSize;
   m_codeMask = m_codeLimit - 1;
+  // The data decodes as if it began with a clear code.
+  m_nextCode = kTableSize;
+  m_growAt = 0;
   // Every code below the clear code stands for itself, whatever the colour table's size, so that
   // no such code is ever looked up in the string table.
   m_maxLiteral = m_clearCode - 1;
-  for (int code = 0; code < m_clearCode; ++code) {
-    m_length[code] = 1;
-    std::memset(m_tail[code], 0, 8);
-    m_tail[code][0] = static_cast<BYTE>(code);
-    m_tailPrefix[code] = -1;
-  }
+  m_table.Start(m_clearCode);
+  m_nOut = m_nRowStart = CTWGifStringTable::kHistoryStart;
   if (!m_pPalette && !MakeDefaultPalette()) return Fail(TW_DECODE_ERROR, kFinished);
 
   m_state = kImageData;
@@ -387,9 +393,10 @@ int CTWGIF::HandleImageData(const BYTE*& p, const BYTE* end) {
 // Decodes every whole code held, resuming where the previous sub-block left off. Each code is
 // processed completely before the next is read, so a return never leaves one half done.
 //
-// The loop works on copies of the fields in locals, which the compiler can keep in registers
-// although the row buffer is written through a byte pointer; the column goes back to its field
-// for the stack path, which may report a row, and everything else at the end.
+// The loop keeps the fields in locals, which the compiler can hold in registers although pixels
+// are written through a byte pointer, and handles only the common code: one whose string lies in
+// the window and ends before the row does. Everything else goes through DecodeSlowCode on the
+// fields, with the locals stored before and loaded after.
 int CTWGIF::RunLzw() {
   // Data after the end code is passed over until the block terminator.
   if (m_code == m_endCode) {
@@ -397,174 +404,174 @@ int CTWGIF::RunLzw() {
     m_bitOffset = 0;
     return TW_DECODE_MORE;
   }
-  BYTE* bits = m_pBits;
-  int offset = m_bitOffset;
-  int held = m_bitsHeld;
-  int size = m_codeSize;
-  unsigned mask = static_cast<unsigned>(m_codeMask);
-  int limit = m_codeLimit;
-  int next = m_nextCode;
-  int oldCode = m_oldCode;
-  int firstChar = m_firstChar;
-  int column = m_column;
-  int resetPending = m_resetPending;
+  BYTE* const window = m_table.m_pWindow;
+  int next, old, oldLength;
+  DWORD out, rowLast;
+  auto load = [&] {
+    next = m_nextCode;
+    old = m_oldCode;
+    oldLength = m_oldLength;
+    out = m_nOut;
+    rowLast = m_nRowStart + static_cast<DWORD>(m_width) - 1;
+  };
+  auto store = [&] {
+    m_nextCode = next;
+    m_oldCode = old;
+    m_oldLength = oldLength;
+    m_nOut = out;
+  };
+  load();
+
+  // A code is the m_codeSize bits at bit `at` of m_hold, least significant first, read with one
+  // 64-bit load; the bytes read ahead lie inside m_hold, behind its sub-block. The code size and
+  // mask and the end of the bits are read from the fields, which leaves the registers to what
+  // changes with every code.
+  const unsigned first = static_cast<unsigned>(8 * (m_pBits - m_hold) + m_bitOffset);
+  m_bitsEnd = first + static_cast<unsigned>(m_bitsHeld);
+  unsigned at = first;
   int code = m_code;
-  bool rowsRemain = RowsRemain();
-  const int clearCode = m_clearCode, endCode = m_endCode, maxLiteral = m_maxLiteral;
-  const int width = m_width;
-  BYTE* const row = m_pRows;
   int status = TW_DECODE_MORE;
+  bool stopped = false;
 
-  while (held >= size) {
-    // A code is the `size` bits at bit `offset` of the byte at `bits`, least significant first;
-    // the four bytes read always lie inside m_hold (a sub-block and the few bytes kept before it).
-    unsigned word = ReadLittleEndian32(bits);
-    code = static_cast<int>((word >> offset) & mask);
-    offset += size;
-    held -= size;
-    bits += offset >> 3;
-    offset &= 7;
+  while (at + m_codeSize <= m_bitsEnd) {
+    code = static_cast<int>((ReadLittleEndian64(m_hold + (at >> 3)) >> (at & 7)) & m_codeMask);
+    at += m_codeSize;
 
-    if (code == endCode) {
-      held = 0;
-      offset = 0;
+    // A string that reaches the row's last pixel, and with kNoSpan (which no row is as wide as)
+    // one that is not in the window, goes the slow way.
+    DWORD span = m_table.m_span[code];
+    if (out + span >= rowLast) {
+      store();
+      int result = DecodeSlowCode(code);
+      load();
+      if (result == kGoOn) continue;
+      if (result == kStop) {
+        stopped = true;
+        code = m_endCode;
+      } else {
+        status = result;
+      }
       break;
     }
-    if (code == clearCode) {
-      size = m_initialCodeSize;
-      limit = 1 << size;
-      mask = static_cast<unsigned>(limit - 1);
-      next = m_firstFreeCode;
-      resetPending = 1;
-      continue;
-    }
-    // The string to emit: `start`'s string, then `extra` when it is a pixel.
-    int start = code, extra = -1;
-    bool fresh = resetPending != 0;
-    if (fresh) {
-      // The first code of a fresh table must be a pixel: nothing is defined to refer to.
-      if (code > maxLiteral) {
-        status = TW_DECODE_CORRUPT;
-        break;
-      }
-      resetPending = 0;
-      oldCode = firstChar = code;
-    } else {
-      if (code > next) {
-        status = TW_DECODE_CORRUPT;
-        break;
-      }
-      if (code == next) {
-        // The string being defined: the previous string followed by its own first pixel.
-        start = oldCode;
-        extra = firstChar;
-      }
-    }
-
-    int length = m_length[start] + (extra >= 0);
-    if (column + length < width && rowsRemain) {
-      // It fits before the row's end: written in place from its last piece to its first, eight
-      // pixels a step. The first piece written may spill up to 7 bytes past the string, into row
-      // bytes still to come or the row buffer's slack.
-      BYTE* out = row + column + m_length[start];
-      int c = start;
-      int last = ((m_length[c] - 1) & 7) + 1;
-      out -= last;
-      std::memcpy(out, m_tail[c], 8);
-      for (c = m_tailPrefix[c]; c >= 0; c = m_tailPrefix[c]) {
-        out -= 8;
-        std::memcpy(out, m_tail[c], 8);
-      }
-      if (extra >= 0) row[column + length - 1] = static_cast<BYTE>(extra);
-      firstChar = row[column];
-      column += length;
-    } else {
-      m_column = column;
-      EmitThroughStack(start, extra);
-      column = m_column;
-      firstChar = m_firstChar;
-      rowsRemain = RowsRemain();
-      if (!rowsRemain) {
-        // Every line is reported: the rest of the data has nowhere to go and is passed over
-        // unread up to the block terminator, as after the end code.
-        code = endCode;
-        held = 0;
-        offset = 0;
-        break;
-      }
-    }
-
-    if (!fresh) {
-      if (next < kTableSize) {
-        int oldLength = m_length[oldCode];
-        m_length[next] = static_cast<WORD>(oldLength + 1);
-        // The new string is the old one and a pixel: the pixel joins the old last piece unless
-        // that piece is full.
-        int last = ((oldLength - 1) & 7) + 1;
-        if (last < 8) {
-          std::memcpy(m_tail[next], m_tail[oldCode], 8);
-          m_tail[next][last] = static_cast<BYTE>(firstChar);
-          m_tailPrefix[next] = m_tailPrefix[oldCode];
-        } else {
-          m_tail[next][0] = static_cast<BYTE>(firstChar);
-          m_tailPrefix[next] = static_cast<short>(oldCode);
-        }
-        ++next;
-      }
-      oldCode = code;
-    }
-    // With the table full no entry is added and the size stays at 12 until a clear code.
-    if (next >= limit && size < kMaxCodeSize) {
-      ++size;
-      limit <<= 1;
-      mask = static_cast<unsigned>(limit - 1);
+    DWORD length = span + 1;
+    TWCopyString(window + out, window + m_table.m_pos[code], static_cast<int>(length));
+    // The new string is the previous one and this one's first pixel, which follow each other in
+    // the window. A fresh table or a full one puts it in the spare slot.
+    m_table.Define(next, out - oldLength, oldLength + 1, old);
+    next += next < kTableSize;
+    old = code;
+    oldLength = static_cast<int>(length);
+    out += length;
+    if (next >= m_growAt) {
+      store();
+      GrowCodes();
+      load();
     }
   }
 
-  m_pBits = bits;
-  m_bitOffset = offset;
-  m_bitsHeld = held;
-  m_codeSize = size;
-  m_codeMask = static_cast<int>(mask);
-  m_codeLimit = limit;
-  m_nextCode = next;
-  m_oldCode = oldCode;
-  m_firstChar = firstChar;
-  m_column = column;
-  m_resetPending = resetPending;
+  store();
   m_code = code;
+  m_column = static_cast<int>(m_nOut - m_nRowStart);
+  if (stopped) {
+    m_bitsHeld = 0;
+    m_bitOffset = 0;
+  } else {
+    m_pBits = m_hold + (at >> 3);
+    m_bitOffset = static_cast<int>(at & 7);
+    m_bitsHeld = static_cast<int>(m_bitsEnd - at);
+  }
   return status;
 }
 
-// Emits the string of `code`, then `extra` when it is a pixel (not -1), through m_stack, for a
-// string that reaches the row's end or comes after the last row; sets m_firstChar to the string's
-// first pixel. The string is laid out in m_stack a piece at a time as in the row, then copied.
-void CTWGIF::EmitThroughStack(int code, int extra) {
-  int length = m_length[code];
-  // The last piece first; its copy may spill up to 7 bytes past the string, into the slack.
-  BYTE* out = m_stack + length - (((length - 1) & 7) + 1);
-  std::memcpy(out, m_tail[code], 8);
-  for (int c = m_tailPrefix[code]; c >= 0; c = m_tailPrefix[c]) {
-    out -= 8;
-    std::memcpy(out, m_tail[c], 8);
+// One code that the loop does not handle, processed on the fields: answers kGoOn, kStop after the
+// end code or the last row, or status 4.
+int CTWGIF::DecodeSlowCode(int code) {
+  if (code == m_clearCode) {
+    ClearTable();
+    return kGoOn;
   }
-  if (extra >= 0) m_stack[length++] = static_cast<BYTE>(extra);
-  m_stackTop = length;
-  m_firstChar = m_stack[0];
-  EmitStacked();
+  if (code == m_endCode) return kStop;
+  // The first code of a fresh table must be a pixel: nothing is defined to refer to.
+  if (m_resetPending ? code > m_maxLiteral : code > m_nextCode) return TW_DECODE_CORRUPT;
+  DWORD start = m_nOut;
+  int length = EmitSlow(code);
+  if (!m_resetPending) {
+    m_table.Define(m_nextCode, start - m_oldLength, m_oldLength + 1, m_oldCode);
+    m_nextCode += m_nextCode < kTableSize;
+  }
+  m_oldCode = code;
+  m_oldLength = length;
+  m_nOut += static_cast<DWORD>(length);
+  if (m_nextCode >= m_growAt) GrowCodes();
+  // Every line is reported: the rest of the data has nowhere to go and is passed over unread up
+  // to the block terminator, as after the end code.
+  return FinishRows() ? kGoOn : kStop;
 }
 
-// Pixels past the last row (or past the last interlace pass) have no line to go to and are dropped.
-void CTWGIF::EmitStacked() {
-  int at = 0;
-  while (at < m_stackTop && RowsRemain()) {
-    int count = std::min(m_stackTop - at, m_width - m_column);
-    std::memcpy(m_pRows + m_column, m_stack + at, count);
-    at += count;
-    m_column += count;
-    if (m_column == m_width) RowComplete();
+// Writes the string of `code` at m_nOut; answers its length.
+int CTWGIF::EmitSlow(int code) {
+  BYTE* window = m_table.m_pWindow;
+  int span = m_table.m_span[code];
+  if (m_resetPending || (code != m_nextCode && span != CTWGifStringTable::kNoSpan)) {
+    TWCopyString(window + m_nOut, window + m_table.m_pos[code], span + 1);
+    return span + 1;
   }
-  m_stackTop = 0;
+  if (code == m_nextCode) {
+    // The string being defined: the previous string followed by its own first pixel.
+    DWORD previous = m_nOut - m_oldLength;
+    TWCopyString(window + m_nOut, window + previous, m_oldLength);
+    window[m_nOut + m_oldLength] = window[previous];
+    return m_oldLength + 1;
+  }
+  return m_table.Spell(code, m_nOut);
+}
+
+void CTWGIF::ClearTable() {
+  if (!m_resetPending) m_table.Forget(m_firstFreeCode, m_nextCode);
+  m_codeSize = m_initialCodeSize;
+  m_codeLimit = 1 << m_codeSize;
+  m_codeMask = m_codeLimit - 1;
+  m_nextCode = kTableSize;
+  m_growAt = 0;
+  m_resetPending = 1;
+}
+
+// After each code: a fresh table now has its first string, and the code size grows by one bit
+// when the next free code no longer fits. With the table full no entry is added and the size
+// stays at 12 until a clear code.
+void CTWGIF::GrowCodes() {
+  if (m_resetPending) {
+    m_resetPending = 0;
+    m_nextCode = m_firstFreeCode;
+  }
+  if (m_nextCode >= m_codeLimit && m_codeSize < kMaxCodeSize) {
+    ++m_codeSize;
+    m_codeLimit <<= 1;
+    m_codeMask = m_codeLimit - 1;
+  }
+  m_growAt = m_codeSize < kMaxCodeSize ? m_codeLimit : kTableSize + 1;
+}
+
+// Reports the rows the output has completed; false once every line is reported. Pixels past the
+// last row (or past the last interlace pass) have no line to go to and are dropped. The window
+// slides when the row being built could run past its end.
+bool CTWGIF::FinishRows() {
+  DWORD width = static_cast<DWORD>(m_width);
+  while (m_nOut >= m_nRowStart + width) {
+    // Handed over in the row buffer, which stays where it was at the header for the whole image,
+    // while the window slides.
+    std::memcpy(m_pRows, m_table.m_pWindow + m_nRowStart, width);
+    RowComplete();
+    if (!RowsRemain()) return false;
+    m_nRowStart += width;
+  }
+  if (!m_table.Fits(m_nRowStart + width)) {
+    DWORD keepFrom = std::min(m_nRowStart, m_nOut - CTWGifStringTable::kKeep);
+    DWORD shift = m_table.Slide(keepFrom, m_nOut);
+    m_nOut -= shift;
+    m_nRowStart -= shift;
+  }
+  return true;
 }
 
 void CTWGIF::RowComplete() {

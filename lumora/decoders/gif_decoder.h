@@ -1,11 +1,13 @@
 // CTWGIF: the first image of a GIF87a or GIF89a file to 8-bit index rows, top down or pass by pass
 // for interlaced images, parsed straight from the caller's blocks. The image's own colour table,
-// when it has one, takes the place of the global one.
+// when it has one, takes the place of the global one. Pixels are decoded into the string table's
+// window and each complete row is copied out into the row buffer.
 //
 // A file without any colour table is shown with a grey ramp of 2^min(code size, 8) entries, black
 // first and white last, so that a two-colour picture comes out black on white.
 #pragma once
 
+#include "lumora/decoders/gif_string_table.h"
 #include "lumora/framework/image_decoder.h"
 #include "lumora/lumora_api.h"
 
@@ -22,10 +24,7 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
 
   enum {
     kHoldSize = 1024,
-    kTableSize = 4096,
-    // A string of the full table is at most one pixel per entry, and one pixel more for the code
-    // being defined; behind it the slack of a piece written eight bytes at a time.
-    kStackSize = kTableSize + 16,
+    kTableSize = CTWGifStringTable::kCodes,
     kMaxCodeSize = 12,
     kMaxMinCodeSize = 11,
   };
@@ -69,7 +68,6 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_column = 0;
   int m_codeMask = 0;
   int m_pass = 0;
-  BYTE m_stack[kStackSize] = {};
   int m_bitOffset = 0;
   int m_interlaced = 0;
   int m_hasGlobalColours = 0;
@@ -77,14 +75,17 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   int m_resetPending = 1;
   int m_code = 0;
   int m_oldCode = 0;
-  int m_firstChar = 0;
-  int m_stackTop = 0;
-  // Each code's string also as pieces of eight pixels, so that a string that fits the row is
-  // written there directly, a piece at a time: m_tail holds its last 1 to 8 pixels, and
-  // m_tailPrefix the code whose string is the rest (a multiple of 8 pixels; -1 for none).
-  WORD m_length[kTableSize] = {};
-  BYTE m_tail[kTableSize][8] = {};
-  short m_tailPrefix[kTableSize] = {};
+  // While a fresh table waits for its first code, m_nextCode is kTableSize, the slot that takes
+  // definitions for no code, as it is once the table is full; the size grows when m_nextCode
+  // reaches m_growAt, 0 while the table is fresh, past any code at 12 bits.
+  int m_growAt = 0;
+  unsigned m_bitsEnd = 0;  // RunLzw's end of the held bits, counted from m_hold
+  // Window offsets: where the next pixel goes and where the row being built starts; the previous
+  // code's string, of m_oldLength pixels, ends where the next pixel goes.
+  DWORD m_nOut = 0;
+  DWORD m_nRowStart = 0;
+  int m_oldLength = 0;
+  CTWGifStringTable m_table;
 
  private:
   int HandleBetweenBlocks(const BYTE*& p, const BYTE* end);
@@ -105,9 +106,13 @@ class LUMORA_API CTWGIF : public CTWImageDecoder {
   void AppendCompressed(const BYTE* data, int count);
   void KeepUnreadBits();
 
+  void ReleaseBuffers();
   int RunLzw();
-  void EmitThroughStack(int code, int extra);
-  void EmitStacked();
+  int DecodeSlowCode(int code);
+  int EmitSlow(int code);
+  void ClearTable();
+  void GrowCodes();
+  bool FinishRows();
   void RowComplete();
   bool RowsRemain() const { return m_firstRow < m_height; }
 

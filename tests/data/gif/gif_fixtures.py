@@ -263,6 +263,13 @@ def fixtures():
     add("lzw-local-tables-on-both-images",
         gif(10, 4, colours(2, 43), image_block(10, 4, p, 3, local_palette=colours(8, 44)) +
             graphic_control(1) + second), p)
+    # Strings used again long after they were defined: a noisy start, 400 rows of one colour, the
+    # noisy start again, with no clear code between them; the second start reaches back 400,000
+    # pixels.
+    start = noise(2000, 64, 50)
+    p = start + [5] * (1000 * 400) + start
+    add("lzw-strings-used-long-after",
+        gif(1000, 404, colours(64, 51), image_block(1000, 404, p, 6, clear_when_full=False)), p)
     return out
 
 

@@ -347,6 +347,18 @@ TEST(GifDecoder, LocalColourTableReplacesTheGlobalOne) {
 
 namespace {
 
+// The pixels pass through a window of bounded size on their way to the rows, never a buffer of the
+// whole image; strings that slid out of it are still decoded (the fixture's reference).
+TEST(GifDecoder, HoldsAWindowOfThePixelsNotTheWholeImage) {
+  std::vector<BYTE> file = Fixture("lzw-strings-used-long-after");
+  CTraceRecorder recorder(nullptr, false);
+  CTWGIF decoder(&recorder, 0);
+  decoder.BeginDecompress();
+  EXPECT_EQ(decoder.Decompress(file.data(), static_cast<LONG>(file.size())), 3);
+  EXPECT_EQ(recorder.Lines().back(), "done");
+  EXPECT_LT(decoder.m_table.m_nWindowSize, static_cast<DWORD>(decoder.m_width * decoder.m_height));
+}
+
 // Codes that were strings in the previous image are pixels in the next one when its code size is
 // larger: nothing of the old table may leak into them.
 TEST(GifDecoder, ReusedDecoderForgetsThePreviousTable) {
