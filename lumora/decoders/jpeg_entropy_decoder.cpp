@@ -18,7 +18,8 @@ inline int AddDifference(int predictor, int difference) {
 }
 
 // The most bits a DC code and its value take on the fast path: a code of up to 17 bits and a
-// value of up to 16; a larger size, found only in corrupt data, goes the resumable way.
+// value of up to 16. The table segments allow no size above 15; a larger one would go the
+// resumable way.
 constexpr int kDcFastBits = 33;
 constexpr int kDcFastSize = 16;
 // An AC code of up to 17 bits and its value of up to 15.
