@@ -1,6 +1,8 @@
-// Throughput of CTWBMP on large 24-bit, 16-bit bit-field and RLE8 bitmaps and of CTWTIFF on an RGB
-// TIFF, beside libtiff reading the same TIFF with TIFFReadScanline, all from memory. The inputs
-// are made here.
+// Throughput of CTWBMP on large 24-bit, 16-bit bit-field and RLE8 bitmaps and of CTWTIFF on RGB
+// and 8-bit grey TIFFs, beside libtiff reading the same TIFF with TIFFReadScanline, all from
+// memory. The inputs are made here. The RGB TIFF comes in two sizes: 2000 x 1500 (9 MB, which the
+// last-level cache holds) and 12 megapixels (36 MB, which it does not), so the second shows the
+// cost of memory.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -104,44 +106,60 @@ const std::vector<BYTE>& Rle8() {
   return file;
 }
 
-// Written by libtiff itself: uncompressed RGB, 16 rows per strip.
+constexpr int kLargeWidth = 4000;
+constexpr int kLargeHeight = 3000;
+
+// Written by libtiff itself: uncompressed RGB (3 samples) or 8-bit grey (1), 16 rows per strip.
+std::vector<BYTE> WriteTiff(int width, int height, int samples) {
+  char path[] = "/tmp/bmp_tiff_bench_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  TIFF* tif = TIFFOpen(path, "w");
+  if (!tif) std::abort();
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<BYTE> row(static_cast<size_t>(samples) * width);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < samples * width; ++x) row[x] = PixelByte(x / samples, y, x % samples);
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  }
+  TIFFClose(tif);
+  std::vector<BYTE> d;
+  FILE* in = std::fopen(path, "rb");
+  BYTE chunk[65536];
+  size_t got;
+  while (in && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+    d.insert(d.end(), chunk, chunk + got);
+  if (in) std::fclose(in);
+  std::remove(path);
+  return d;
+}
+
 const std::vector<BYTE>& TiffRgb() {
-  static std::vector<BYTE> file = [] {
-    char path[] = "/tmp/bmp_tiff_bench_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) std::abort();
-    close(fd);
-    TIFF* tif = TIFFOpen(path, "w");
-    if (!tif) std::abort();
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<BYTE> row(3 * kWidth);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < 3 * kWidth; ++x) row[x] = PixelByte(x / 3, y, x % 3);
-      TIFFWriteScanline(tif, row.data(), y, 0);
-    }
-    TIFFClose(tif);
-    std::vector<BYTE> d;
-    FILE* in = std::fopen(path, "rb");
-    BYTE chunk[65536];
-    size_t got;
-    while (in && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-      d.insert(d.end(), chunk, chunk + got);
-    if (in) std::fclose(in);
-    std::remove(path);
-    return d;
-  }();
+  static std::vector<BYTE> file = WriteTiff(kWidth, kHeight, 3);
+  return file;
+}
+
+const std::vector<BYTE>& TiffRgbLarge() {
+  static std::vector<BYTE> file = WriteTiff(kLargeWidth, kLargeHeight, 3);
+  return file;
+}
+
+const std::vector<BYTE>& TiffGrey() {
+  static std::vector<BYTE> file = WriteTiff(kWidth, kHeight, 1);
   return file;
 }
 
 template <class Decoder>
-void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd) {
+void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd,
+                    int height = kHeight) {
   RowSink sink;
   Decoder decoder(&sink, 0);
   for (auto _ : state) {
@@ -150,7 +168,7 @@ void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int 
       long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
       decoder.Decompress(file.data() + at, length);
     }
-    if (decoder.EndDecompress() != wantEnd || sink.rows != kHeight) {
+    if (decoder.EndDecompress() != wantEnd || sink.rows != height) {
       state.SkipWithError("decoding failed");
       return;
     }
@@ -166,6 +184,10 @@ void BM_CTWBMP_16bit_bitfields(benchmark::State& state) {
 }
 void BM_CTWBMP_rle8(benchmark::State& state) { DecodeInBlocks<CTWBMP>(state, Rle8(), 3); }
 void BM_CTWTIFF_rgb(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffRgb(), 3); }
+void BM_CTWTIFF_grey8(benchmark::State& state) { DecodeInBlocks<CTWTIFF>(state, TiffGrey(), 3); }
+void BM_CTWTIFF_rgb_12mp(benchmark::State& state) {
+  DecodeInBlocks<CTWTIFF>(state, TiffRgbLarge(), 3, kLargeHeight);
+}
 
 // libtiff over the same bytes in memory.
 struct MemoryFile {
@@ -191,8 +213,7 @@ toff_t MemSize(thandle_t h) { return static_cast<MemoryFile*>(h)->data->size(); 
 int MemMap(thandle_t, void**, toff_t*) { return 0; }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
-void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) {
-  const std::vector<BYTE>& file = TiffRgb();
+void ReadScanlines(benchmark::State& state, const std::vector<BYTE>& file) {
   uint64_t sum = 0;
   std::vector<BYTE> row;
   for (auto _ : state) {
@@ -217,11 +238,44 @@ void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) {
                           static_cast<int64_t>(file.size()));
 }
 
+// What keeping the file costs by itself: the same blocks copied into one buffer that stays from
+// run to run, as the decoder's store does. CTWTIFF decodes only once all the data is in, so this
+// copy and one more pass over the copy are the least it can take.
+void CopyInBlocks(benchmark::State& state, const std::vector<BYTE>& file) {
+  std::vector<BYTE> store(file.size());
+  for (auto _ : state) {
+    for (size_t at = 0; at < file.size(); at += kBlock) {
+      std::memcpy(store.data() + at, file.data() + at, std::min<size_t>(kBlock, file.size() - at));
+    }
+    benchmark::DoNotOptimize(store.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+}
+
+void BM_StoreOnly_rgb(benchmark::State& state) { CopyInBlocks(state, TiffRgb()); }
+void BM_StoreOnly_rgb_12mp(benchmark::State& state) { CopyInBlocks(state, TiffRgbLarge()); }
+
+void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) { ReadScanlines(state, TiffRgb()); }
+void BM_libtiff_TIFFReadScanline_grey8(benchmark::State& state) {
+  ReadScanlines(state, TiffGrey());
+}
+void BM_libtiff_TIFFReadScanline_rgb_12mp(benchmark::State& state) {
+  ReadScanlines(state, TiffRgbLarge());
+}
+
 BENCHMARK(BM_CTWBMP_24bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWBMP_16bit_bitfields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFF_grey8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libtiff_TIFFReadScanline_grey8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFF_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libtiff_TIFFReadScanline_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOnly_rgb_12mp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

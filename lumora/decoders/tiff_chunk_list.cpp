@@ -4,33 +4,54 @@
 #include <cstring>
 #include <new>
 
-void CTiffChunkList::FreeChunksAfter(TiffChunk* chunk) {
-  while (TiffChunk* next = chunk->pNext) {
-    chunk->pNext = next->pNext;
-    delete next;
-  }
-}
-
+// The records go back to the slabs, which stay for the next file.
 void CTiffChunkList::FreeChunks() {
-  if (m_pChunks) {
-    FreeChunksAfter(m_pChunks);
-    delete m_pChunks;
-  }
   m_pChunks = m_pLastChunk = nullptr;
   m_chunkCount = 0;
   m_bJoined = false;
+  m_pSlab = nullptr;
+  m_slabRecordsUsed = 0;
+}
+
+void CTiffChunkList::FreeSlabs() {
+  while (Slab* slab = m_pSlabs) {
+    m_pSlabs = slab->pNext;
+    delete slab;
+  }
 }
 
 void CTiffChunkList::Release() {
   FreeChunks();
+  FreeSlabs();
   m_pages.Release();
+}
+
+// The next unused record, in the next slab, which is allocated when no earlier file left one.
+TiffChunk* CTiffChunkList::NewRecord() {
+  if (!m_pSlab || m_slabRecordsUsed == kSlabChunks) {
+    Slab* next = m_pSlab ? m_pSlab->pNext : m_pSlabs;
+    if (!next) {
+      next = new (std::nothrow) Slab;
+      if (!next) return nullptr;
+      if (m_pSlab) {
+        m_pSlab->pNext = next;
+      } else {
+        m_pSlabs = next;
+      }
+    }
+    m_pSlab = next;
+    m_slabRecordsUsed = 0;
+  }
+  TiffChunk* chunk = &m_pSlab->records[m_slabRecordsUsed++];
+  *chunk = TiffChunk();
+  return chunk;
 }
 
 // Links one more empty chunk after the last, its block the next kChunkSize bytes of the pages.
 bool CTiffChunkList::AddChunk() {
   BYTE* base = m_pages.Base();
   if (!m_pages.Reserve((m_chunkCount + 1) * kChunkSize)) return false;
-  TiffChunk* chunk = new (std::nothrow) TiffChunk;
+  TiffChunk* chunk = NewRecord();
   if (!chunk) return false;
   if (m_pages.Base() != base) {
     // The mapping moved with its bytes: the blocks keep their places in it.
@@ -54,15 +75,20 @@ bool CTiffChunkList::Start() {
   return AddChunk();
 }
 
+// The chunks a block needs are linked first; as their blocks lie back to back, the bytes then go
+// in with one copy, which runs faster than one copy a chunk.
 bool CTiffChunkList::Append(const BYTE* pData, size_t length) {
   if (!m_pLastChunk || m_bJoined) return false;
-  while (length > 0) {
-    if (m_pLastChunk->used == kChunkSize && !AddChunk()) return false;
-    size_t take = std::min<size_t>(kChunkSize - m_pLastChunk->used, length);
-    std::memcpy(m_pLastChunk->pData + m_pLastChunk->used, pData, take);
-    m_pLastChunk->used += take;
-    pData += take;
-    length -= take;
+  TiffChunk* first = m_pLastChunk;
+  size_t start = (m_chunkCount - 1) * kChunkSize;  // where the last chunk's block begins
+  size_t stored = start + first->used;
+  size_t end = stored + length;
+  while (m_chunkCount * kChunkSize < end) {
+    if (!AddChunk()) return false;
+  }
+  std::memcpy(m_pages.Base() + stored, pData, length);
+  for (TiffChunk* chunk = first; chunk; chunk = chunk->pNext, start += kChunkSize) {
+    chunk->used = std::min<size_t>(kChunkSize, end - start);
   }
   return true;
 }
@@ -72,7 +98,7 @@ bool CTiffChunkList::Join() {
   if (!m_pChunks) return false;
   // Every chunk but the last is full, so the file is the pages from the first block on.
   m_pChunks->used = (m_chunkCount - 1) * kChunkSize + m_pLastChunk->used;
-  FreeChunksAfter(m_pChunks);
+  m_pChunks->pNext = nullptr;
   m_pLastChunk = m_pChunks;
   m_chunkCount = 1;
   m_pages.FitTo(m_pChunks->used);

@@ -1,7 +1,8 @@
 // The copy of a TIFF file that CTWTIFF keeps while its blocks arrive: a list of fixed-size chunks,
 // so that each block is copied once without regrowing a buffer, joined into one block at the end.
 // The chunks' blocks lie back to back in one growing mapping, so joining copies nothing and the
-// file is held once.
+// file is held once; the chunk records come from slabs that later files reuse, so a file costs no
+// allocation per chunk.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,8 @@ class CTiffChunkList {
   CTiffChunkList(const CTiffChunkList&) = delete;
   CTiffChunkList& operator=(const CTiffChunkList&) = delete;
 
-  // Frees the chunks held and allocates the first, empty chunk, its block on pages the earlier
-  // file left; false when that fails.
+  // Gives up the chunks held and allocates the first, empty chunk, its block on pages and its
+  // record in a slab the earlier file left; false when that fails.
   bool Start();
   // Copies the bytes behind what is stored; false when a chunk cannot be allocated or the list was
   // not started or is already joined.
@@ -44,10 +45,20 @@ class CTiffChunkList {
   TiffChunk* m_pLastChunk = nullptr;
 
  private:
+  enum { kSlabChunks = 128 };
+  struct Slab {
+    TiffChunk records[kSlabChunks];
+    Slab* pNext = nullptr;
+  };
+
   bool AddChunk();
+  TiffChunk* NewRecord();
   void FreeChunks();
-  void FreeChunksAfter(TiffChunk* chunk);
+  void FreeSlabs();
   CTiffChunkPages m_pages;
   size_t m_chunkCount = 0;
   bool m_bJoined = false;
+  Slab* m_pSlabs = nullptr;   // every slab, the ones in use first
+  Slab* m_pSlab = nullptr;    // the slab the next record comes from; null before the first
+  int m_slabRecordsUsed = 0;  // records of m_pSlab handed out
 };

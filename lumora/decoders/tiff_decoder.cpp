@@ -67,6 +67,7 @@ void CTWTIFF::Reset() {
   m_paletteEntries = 0;
   m_fileRowBytes = 0;
   m_rowsInData = 0;
+  m_bRowsInPlace = false;
 }
 
 void CTWTIFF::GetUpdateRect(CRect& rect) { AdvanceUpdateRect(rect); }
@@ -153,12 +154,7 @@ int CTWTIFF::Decode() {
     rowsLeft -= rows;
     size_t offset = 0;
     StripStart(strip, offset);
-    const BYTE* in = m_pFile + offset;
-    for (int row = 0; row < rows; ++row, in += m_fileRowBytes) {
-      ConvertRow(in);
-      ReportRows();
-      ++m_firstRow;
-    }
+    ReportStrip(m_pFile + offset, rows);
   }
   if (m_rowsInData < m_height) return kDataEnded;
   ReportComplete();
@@ -350,6 +346,8 @@ int CTWTIFF::SetUp() {
   m_stride = m_pixelBits == 24 ? 3 * m_width : m_width;
   m_fileRowBytes = static_cast<int>((static_cast<long long>(m_pixelBits) * m_width + 7) / 8);
   m_expansion.Build(m_pixelBits, m_paletteEntries);
+  // Every byte of an 8-bit row indexes a full table, so the file's bytes are the row.
+  m_bRowsInPlace = m_pixelBits == 8 && m_paletteEntries >= 256;
   m_updateRect.right = m_width;
   if (m_rowsPerStrip == kNoRowsPerStrip) m_rowsPerStrip = m_height;
   if (m_rowsPerStrip <= 0) return TW_DECODE_ERROR;
@@ -384,6 +382,22 @@ bool CTWTIFF::StripStart(int strip, size_t& offset) const {
     offset = Dword(m_pStripOffsets + 4 * static_cast<size_t>(strip));
   }
   return offset <= m_fileSize;
+}
+
+// Index rows that need no change are announced where they lie in the file copy, which the
+// decoder owns and keeps past EndDecompress; the others are converted into the row buffer.
+void CTWTIFF::ReportStrip(const BYTE* in, int rows) {
+  BYTE* rowBuffer = m_pRows;
+  for (int row = 0; row < rows; ++row, in += m_fileRowBytes) {
+    if (m_bRowsInPlace) {
+      m_pRows = const_cast<BYTE*>(in);
+    } else {
+      ConvertRow(in);
+    }
+    ReportRows();
+    ++m_firstRow;
+  }
+  m_pRows = rowBuffer;  // released, as every decoder's, at the end
 }
 
 // The row buffer never overlaps the file copy, which lets the compiler vectorise the loop.

@@ -54,6 +54,7 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
   bool BuildGreyRamp();
   bool StripStart(int strip, size_t& offset) const;
   bool InData(size_t offset, size_t length);
+  void ReportStrip(const BYTE* in, int rows);
   void ConvertRow(const BYTE* in);
 
   WORD Word(const BYTE* p) const;
@@ -72,7 +73,8 @@ class LUMORA_API CTWTIFF : public CTWImageDecoder {
   bool m_bPastEnd = false;  // a value of the directory lies past the end of the data
   int m_paletteEntries = 0;
   int m_fileRowBytes = 0;
-  int m_rowsInData = 0;  // the rows, from the top, whose bytes all arrived
+  int m_rowsInData = 0;         // the rows, from the top, whose bytes all arrived
+  bool m_bRowsInPlace = false;  // rows are announced in the file copy, not the row buffer
   // Index rows are reported one index byte per pixel.
   CTWIndexExpansion m_expansion;
 };

@@ -629,3 +629,48 @@ TEST(TiffDecoder, PlainGreyFileGivesItsRowsUnchanged) {
 }
 
 }  // namespace
+
+// Strips stored bottom first, one row each: every row comes from its own strip's offset, whether
+// it is announced where it lies in the file (8 bits), expanded (4 bits) or swapped to blue, green,
+// red (RGB, a width whose rows end in neither a whole vector step nor a whole pixel group).
+TEST(TiffDecoder, StripsStoredOutOfOrderGiveTheirRowsInImageOrder) {
+  auto rgbRows = [](int width) {
+    std::vector<BYTE> file, picture;
+    for (int i = 0; i < 3 * 3 * width; ++i) file.push_back(static_cast<BYTE>(i * 5 + i / 7));
+    for (size_t p = 0; p < file.size(); p += 3) {
+      picture.insert(picture.end(), {file[p + 2], file[p + 1], file[p]});
+    }
+    return std::make_pair(file, picture);
+  };
+  auto [rgbFile, rgbPicture] = rgbRows(27);
+  const struct {
+    const char* name;
+    std::vector<Entry> entries;
+    std::vector<BYTE> rows;  // top row first
+    std::vector<BYTE> picture;
+  } kCases[] = {
+      {"8-bit grey", Grey(), kGreyPixels, kGreyPixels},
+      {"4-bit grey",
+       With(Grey(), {258, 3, 1, {4}}),
+       {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"RGB", With(With(With(Grey(), {256, 3, 1, {27}}), {258, 3, 3, {8, 8, 8}}), {262, 3, 1, {2}}),
+       rgbFile, rgbPicture},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const size_t rowBytes = c.rows.size() / 3;
+    std::vector<BYTE> stored;
+    for (int row = 2; row >= 0; --row) {
+      stored.insert(stored.end(), c.rows.begin() + row * rowBytes,
+                    c.rows.begin() + (row + 1) * rowBytes);
+    }
+    std::vector<DWORD> offsets;
+    for (int row = 0; row < 3; ++row) offsets.push_back(8 + (2 - row) * rowBytes);
+    std::vector<BYTE> file =
+        BuildTiff(false, With(With(c.entries, {273, 4, 3, offsets}), {278, 3, 1, {1}}), stored);
+    DecoderRun run = ExpectSameForEveryTiffFeed(file);
+    ASSERT_EQ(run.outcome.endStatus, 3);
+    EXPECT_EQ(run.picture, c.picture);
+  }
+}
