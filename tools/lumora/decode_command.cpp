@@ -192,8 +192,7 @@ int RunDecode(int argc, char** argv) {
   CProgressBar progress("decoding " + request.path, input.Size());
   bool read = FeedFile(decode, input, buffer, have, block, progress, error);
   progress.Finish();
-  // The window's picture is made at the end only for -o, the one output that shows it.
-  decode.End(!request.output.empty());
+  decode.End();
   if (!read) return ToolFailure(kName, request.path, error, 2);
   return FinishDecode(decode, request);
 }
@@ -211,7 +210,7 @@ const CToolCommand g_decodeCommand = {
     "  --type MIME-or-number       image/jpeg, image/gif, image/bmp, image/xbm (or\n"
     "                              image/x-xbitmap), image/tiff, image/png or 1 to 6\n"
     "                              (default: from the file's first bytes)\n"
-    "  --no-paint                  paint once at the end (for -o), not as rows arrive\n"
+    "  --no-paint                  paint once at the end, not as rows arrive\n"
     "  --background RRGGBB         the window's colour before painting (default ffffff)\n"
     "  -o OUT                      write the window's picture: .png, .ppm or .bmp by the\n"
     "                              extension; - writes PNG to standard output\n"

@@ -104,10 +104,10 @@ bool CStreamDecode::Feed(const BYTE* piece, size_t length) {
   return m_result == TW_STREAM_MORE && !ImageMissing();
 }
 
-void CStreamDecode::End(bool bRepaint) {
+void CStreamDecode::End() {
   m_bFailed = m_result == TW_STREAM_ERROR;
   m_bFailed = m_stream->EndDecompress() == TW_STREAM_ERROR || m_bFailed;
-  if (bRepaint) m_window.Repaint();
+  m_window.Repaint();
 }
 
 void CStreamDecode::ReleaseStream() {

@@ -39,9 +39,8 @@ class CStreamDecode : private TWImageCallback {
   // Feeds one piece; false once the stream wants no more: the image ended, failed, or was too
   // large to hold.
   bool Feed(const BYTE* piece, size_t length);
-  // Ends the stream and repaints the window as its paint handler would; without `bRepaint` (nothing
-  // will look at the window's picture) the window is left as the decode left it.
-  void End(bool bRepaint = true);
+  // Ends the stream and repaints the window as its paint handler would.
+  void End();
 
   // After End: whether the window holds the image's picture (partial or whole) to write or show.
   bool HasPicture();
