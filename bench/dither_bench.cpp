@@ -38,10 +38,10 @@ const std::vector<BYTE>& Picture() {
   return picture;
 }
 
-// The 8-bit screen's lookup table merged with its palette colours, as the library merges them
-// (its own copy is not exported).
-const uint32_t* Cells() {
-  static uint32_t s_cells[4096];
+// The 8-bit screen's tables, its lookup table merged with its palette colours as the library merges
+// them (its own copy is not exported).
+const CDitherTables* Tables() {
+  static CDitherTables s_tables = {{}, {}, {}, {}, MakeDitherKeys()};
   static const bool made = [] {
     SetScreenFormat(ScreenFormat::Bits8);
     CDC dc;
@@ -51,33 +51,94 @@ const uint32_t* Cells() {
     for (int key = 0; key < 4096; ++key) {
       const BYTE index = CTWImage::s_ITable[key];
       const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
-      s_cells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
-                     uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+      s_tables.m_index[key] = index;
+      s_tables.m_blue[key] = chosen.peBlue;
+      s_tables.m_green[key] = chosen.peGreen;
+      s_tables.m_red[key] = chosen.peRed;
     }
     return true;
   }();
   (void)made;
-  return s_cells;
+  return &s_tables;
 }
 
-void BM_DitherRgbTo8(benchmark::State& state) {
-  const uint32_t* cells = Cells();
-  const std::vector<BYTE>& picture = Picture();
+// The picture's rows as an indexed source: each pixel's top three bits of red and green and top
+// two of blue, with the matching 256-entry colour table.
+struct CIndexedPicture {
+  std::vector<BYTE> m_rows;
+  BYTE m_table[1 + 3 * 256];
+};
+const CIndexedPicture& IndexedPicture() {
+  static const CIndexedPicture indexed = [] {
+    CIndexedPicture made;
+    const std::vector<BYTE>& picture = Picture();
+    made.m_rows.resize(size_t(kWidth) * kHeight);
+    for (size_t k = 0; k < made.m_rows.size(); ++k) {
+      const BYTE* p = &picture[3 * k];
+      made.m_rows[k] = BYTE((p[2] & 0xE0) | (p[1] & 0xE0) >> 3 | p[0] >> 6);
+    }
+    made.m_table[0] = 255;
+    for (int x = 0; x < 256; ++x) {
+      made.m_table[1 + 3 * x] = BYTE((x & 3) * 85);
+      made.m_table[2 + 3 * x] = BYTE((x >> 2 & 7) * 36);
+      made.m_table[3 + 3 * x] = BYTE((x >> 5) * 36);
+    }
+    return made;
+  }();
+  return indexed;
+}
+
+// The picture's row y as `Source` reads it.
+template <class Source>
+Source RowSource(int y);
+template <>
+CRgbSource RowSource<CRgbSource>(int y) {
+  return CRgbSource{&Picture()[size_t(3) * kWidth * y]};
+}
+template <>
+CIndexColourSource<false> RowSource<CIndexColourSource<false>>(int y) {
+  const CIndexedPicture& indexed = IndexedPicture();
+  static const CIndexColours s_colours(indexed.m_table, -1);
+  return CIndexColourSource<false>{&indexed.m_rows[size_t(kWidth) * y], s_colours.m_colours};
+}
+
+// kLines: 1 dithers row after row, 2 two rows in one pass as the display image dithers a band.
+template <class Source, bool kShift, int kLines>
+void BM_Dither(benchmark::State& state) {
+  const CDitherTables* tables = Tables();
+  RowSource<Source>(0);  // makes the picture outside the timing
   std::vector<int> blue(kWidth + 1), green(kWidth + 1), red(kWidth + 1);
   int* errors[3] = {blue.data(), green.data(), red.data()};
-  std::vector<BYTE> line(kWidth + 4);
+  std::vector<BYTE> lines(2 * size_t(kWidth + 4));
+  BYTE* const pImages[2] = {lines.data(), lines.data() + kWidth + 4};
+  BYTE* const pMasks[2] = {nullptr, nullptr};
   for (auto _ : state) {
-    const CErrorDiffusion<true> diffusion(errors, cells);
-    for (int y = 0; y < kHeight; ++y) {
-      diffusion.Row(CRgbSource{&picture[size_t(3) * kWidth * y]}, CWriterIndex8(), line.data(),
-                    nullptr, kWidth, 0, 255);
-      benchmark::DoNotOptimize(line.data());
+    const CErrorDiffusion<kShift> diffusion(errors, tables);
+    for (int y = 0; y < kHeight; y += kLines) {
+      if constexpr (kLines == 1) {
+        diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImages[0], nullptr, kWidth, 0, 255);
+      } else {
+        diffusion.TwoRows(RowSource<Source>(y), RowSource<Source>(y + 1), CWriterIndex8(), pImages,
+                          pMasks, kWidth, 0, 255);
+      }
+      benchmark::DoNotOptimize(lines.data());
     }
   }
   state.counters["Mpixel/s"] = benchmark::Counter(
       double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
+void BM_DitherRgbTo8(benchmark::State& state) { BM_Dither<CRgbSource, true, 1>(state); }
+void BM_DitherRgbTo8Band(benchmark::State& state) { BM_Dither<CRgbSource, true, 2>(state); }
+void BM_DitherIndexTo8(benchmark::State& state) {
+  BM_Dither<CIndexColourSource<false>, false, 1>(state);
+}
+void BM_DitherIndexTo8Band(benchmark::State& state) {
+  BM_Dither<CIndexColourSource<false>, false, 2>(state);
+}
 BENCHMARK(BM_DitherRgbTo8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherRgbTo8Band)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherIndexTo8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherIndexTo8Band)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 
 #include "bench/support/bench_feed.h"
 #include "bench/support/bench_images.h"
+#include "bench/support/libjpeg_peer.h"
 #include "lumora/decoders/jpeg_decoder.h"
 
 namespace {
@@ -60,18 +61,8 @@ void BM_LibjpegTurbo(benchmark::State& state) {
   for (auto _ : state) {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), file.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW rows[1] = {row.data()};
-      jpeg_read_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    StartLibjpegBgr(info, errors, file);
+    FinishLibjpegBgr(info, row);
     benchmark::DoNotOptimize(row.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());

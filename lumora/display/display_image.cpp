@@ -6,6 +6,7 @@
 #include "lumora/display/image_rows.h"
 #include "lumora/display/pixel_writers.h"
 #include "lumora/framework/image_decoder.h"
+#include "lumora/framework/simd_level.h"
 #include "platform/gdi/cdc.h"
 #include "platform/gdi/cselected_palette.h"
 #include "platform/gdi/gdi.h"
@@ -188,8 +189,11 @@ void CTWImage::FreeRowBuffers() {
   delete[] m_redErrors;
   delete[] m_greenErrors;
   delete[] m_blueErrors;
-  m_imageRow = m_maskRow = nullptr;
-  m_redErrors = m_greenErrors = m_blueErrors = nullptr;
+  delete[] m_pairImageRow;
+  delete[] m_pairMaskRow;
+  delete[] m_pSavedErrors;
+  m_imageRow = m_maskRow = m_pairImageRow = m_pairMaskRow = nullptr;
+  m_redErrors = m_greenErrors = m_blueErrors = m_pSavedErrors = nullptr;
 }
 
 void CTWImage::Attach(CTWImageDecoder* pDecoder) {
@@ -207,6 +211,11 @@ void CTWImage::Attach(CTWImageDecoder* pDecoder) {
   const size_t rowBytes = (width + 8) / 8 * size_t(std::max(0, m_displayBits)) + 4;
   m_imageRow = NewRow(rowBytes);
   if (m_transparentIndex != -1) m_maskRow = NewRow(rowBytes);
+  if (m_displayBits <= 8) {
+    m_pairImageRow = NewRow(rowBytes);
+    if (m_transparentIndex != -1) m_pairMaskRow = NewRow(rowBytes);
+    m_pSavedErrors = new (std::nothrow) int[3 * (width + 1)];
+  }
 }
 
 CTWImageDecoder* CTWImage::Detach() {
@@ -266,10 +275,18 @@ CTWImage::Converter CTWImage::ChooseConverter(int sourceBits) const {
 twdisplay::CImageRows CTWImage::CurrentRows() const {
   const int width = std::max(0, std::min(m_pDecoder->m_width, m_rect.Width()));
   const int monoBytes = std::max(0, std::min(m_srcStride, (width + 7) / 8));
-  return {m_srcRow,           m_pDecoder->m_pPalette,
-          m_transparentIndex, m_imageRow,
-          m_maskRow,          width,
-          monoBytes,          {m_blueErrors, m_greenErrors, m_redErrors}};
+  const bool pair = m_pNextSrcRow != nullptr;
+  return {m_srcRow,
+          m_pDecoder->m_pPalette,
+          m_transparentIndex,
+          pair ? m_pairImageRow : m_imageRow,
+          pair ? m_pairMaskRow : m_maskRow,
+          width,
+          monoBytes,
+          {m_blueErrors, m_greenErrors, m_redErrors},
+          m_pNextSrcRow,
+          pair ? m_imageRow : nullptr,
+          pair ? m_maskRow : nullptr};
 }
 
 void CTWImage::UpdateBitmaps(CDC* pDC) {
@@ -295,24 +312,78 @@ void CTWImage::UpdateBitmaps(CDC* pDC) {
   m_srcStride = m_pDecoder->m_stride;
   m_destLine = m_pDecoder->m_firstRow;
   const int firstLine = m_destLine;
-  for (int row = 0; row < m_pDecoder->m_rowCount; ++row) {
-    for (int repeat = 0; repeat < m_pDecoder->m_repeatCount; ++repeat) {
-      (this->*convert)();
-      imageDC.SelectObject(m_pImageBitmap);
-      m_pRowBitmap->SetBitmapBits(lineBytes, m_imageRow);
-      imageDC.BitBlt(0, m_destLine, width, 1, &rowDC, 0, 0, SRCCOPY);
-      if (m_transparentIndex != -1) {
-        imageDC.SelectObject(m_pMaskBitmap);
-        m_pRowBitmap->SetBitmapBits(lineBytes, m_maskRow);
-        imageDC.BitBlt(0, m_destLine, width, 1, &rowDC, 0, 0, SRCCOPY);
+  const int rows = m_pDecoder->m_rowCount, repeat = m_pDecoder->m_repeatCount;
+  // Palette displays dither two lines in one pass where a batch has two; the plain loops convert
+  // every line alone.
+  const bool pairs = m_displayBits <= 8 && m_pDecoder->m_bitsPerPixel != 1 && m_pairImageRow &&
+                     (m_transparentIndex == -1 || m_pairMaskRow) &&
+                     TWGetSimdLevel() != kTWSimdScalar;
+  int copies = repeat;  // lines the source row at m_srcRow has still to fill
+  for (int row = 0; row < rows && repeat > 0;) {
+    if (copies == repeat && repeat > 1) {
+      const int lines = ConvertFirstCopy(convert, width) ? repeat : 1;
+      for (int k = 0; k < lines; ++k) {
+        PutLine(imageDC, rowDC, m_imageRow, m_maskRow, lineBytes, width);
       }
-      ++m_destLine;
+      copies -= lines;
+    } else if (pairs && (copies > 1 || row + 1 < rows)) {
+      m_pNextSrcRow = copies > 1 ? m_srcRow : m_srcRow + m_srcStride;
+      (this->*convert)();
+      m_pNextSrcRow = nullptr;
+      PutLine(imageDC, rowDC, m_pairImageRow, m_pairMaskRow, lineBytes, width);
+      PutLine(imageDC, rowDC, m_imageRow, m_maskRow, lineBytes, width);
+      copies -= 2;
+    } else {
+      (this->*convert)();
+      PutLine(imageDC, rowDC, m_imageRow, m_maskRow, lineBytes, width);
+      copies -= 1;
     }
-    m_srcRow += m_srcStride;
+    for (; copies <= 0 && row < rows; copies += repeat) {
+      ++row;
+      m_srcRow += m_srcStride;
+    }
   }
+  if (repeat <= 0) m_srcRow += ptrdiff_t(m_srcStride) * std::max(0, rows);
   NoteChangedLines(firstLine, m_destLine);
   imageDC.SelectObject(pOldImage);
   rowDC.SelectObject(pOldRow);
+}
+
+// Converts the first of the lines a repeated source row fills, and tells whether the others may
+// take its bytes: always where nothing carries from line to line, and under the error diffusion
+// only when converting left the errors as they were, so that every further copy would come out
+// the same and leave them the same again.
+bool CTWImage::ConvertFirstCopy(Converter convert, int width) {
+  const bool diffuses = m_displayBits <= 8 && m_pDecoder->m_bitsPerPixel != 1;
+  if (!diffuses) {
+    (this->*convert)();
+    return true;
+  }
+  int* const errors[3] = {m_blueErrors, m_greenErrors, m_redErrors};
+  const size_t columns = size_t(width) + 1;
+  if (m_pSavedErrors) {
+    for (int c = 0; c < 3; ++c)
+      std::copy(errors[c], errors[c] + columns, m_pSavedErrors + c * columns);
+  }
+  (this->*convert)();
+  if (!m_pSavedErrors) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (!std::equal(errors[c], errors[c] + columns, m_pSavedErrors + c * columns)) return false;
+  }
+  return true;
+}
+
+void CTWImage::PutLine(CDC& imageDC, CDC& rowDC, const BYTE* pImage, const BYTE* pMask,
+                       int lineBytes, int width) {
+  imageDC.SelectObject(m_pImageBitmap);
+  m_pRowBitmap->SetBitmapBits(lineBytes, pImage);
+  imageDC.BitBlt(0, m_destLine, width, 1, &rowDC, 0, 0, SRCCOPY);
+  if (m_transparentIndex != -1) {
+    imageDC.SelectObject(m_pMaskBitmap);
+    m_pRowBitmap->SetBitmapBits(lineBytes, pMask);
+    imageDC.BitBlt(0, m_destLine, width, 1, &rowDC, 0, 0, SRCCOPY);
+  }
+  ++m_destLine;
 }
 
 void CTWImage::NoteChangedLines(int first, int end) {

@@ -75,6 +75,13 @@ class LUMORA_API CTWImage {
   int m_writtenTop = 0;
   int m_writtenBottom = 0;
   bool m_bStreamPainted = false;  // PaintChanged has painted the whole image once
+  // Palette displays only: the first line of two dithered in one pass (the second goes into
+  // m_imageRow and m_maskRow, which so always hold the line converted last), and the error state
+  // as it was before a repeated line was converted.
+  BYTE* m_pairImageRow = nullptr;
+  BYTE* m_pairMaskRow = nullptr;
+  int* m_pSavedErrors = nullptr;
+  const BYTE* m_pNextSrcRow = nullptr;  // the second line's source while a pair is converted
 
  private:
   CTWImage(const CTWImage&) = delete;
@@ -86,6 +93,9 @@ class LUMORA_API CTWImage {
   void FreeRowState();
   void FreeRowBuffers();
   void NoteChangedLines(int first, int end);
+  bool ConvertFirstCopy(Converter convert, int width);
+  void PutLine(CDC& imageDC, CDC& rowDC, const BYTE* pImage, const BYTE* pMask, int lineBytes,
+               int width);
 
   void ConvertRGBTo32();
   void ConvertIndexTo32();

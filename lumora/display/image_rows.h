@@ -14,6 +14,10 @@ struct CImageRows {
   int m_width;       // pixels of a true-colour or indexed row
   int m_monoBytes;   // bytes of a one-bit row, 8 pixels each
   int* m_errors[3];  // blue, green and red accumulators; null on direct-colour displays
+  // The next line, converted in the same pass on palette displays; all null for one line.
+  const BYTE* m_pNextSource;
+  BYTE* m_pNextImage;
+  BYTE* m_pNextMask;
 };
 
 }  // namespace twdisplay

@@ -9,14 +9,16 @@
 
 using namespace twdisplay;
 
-uint32_t twdisplay::g_ditherCells[4096];
+CDitherTables twdisplay::g_ditherTables = {{}, {}, {}, {}, MakeDitherKeys()};
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
     const BYTE index = pITable[key];
     const PALETTEENTRY& chosen = pEntries[index];
-    g_ditherCells[key] = uint32_t(index) | uint32_t(chosen.peBlue) << 8 |
-                         uint32_t(chosen.peGreen) << 16 | uint32_t(chosen.peRed) << 24;
+    g_ditherTables.m_index[key] = index;
+    g_ditherTables.m_blue[key] = chosen.peBlue;
+    g_ditherTables.m_green[key] = chosen.peGreen;
+    g_ditherTables.m_red[key] = chosen.peRed;
   }
 }
 
@@ -34,30 +36,59 @@ constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four 
 
 template <bool kShift>
 CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
-  return CErrorDiffusion<kShift>(rows.m_errors, g_ditherCells);
+  return CErrorDiffusion<kShift>(rows.m_errors, &g_ditherTables);
 }
 
-template <bool kShift, class Source, class Writer>
-void Diffuse(const CImageRows& rows, const Source& source, const Writer& writer, BYTE* pMask) {
-  Diffusion<kShift>(rows).Row(source, writer, rows.m_pImage, pMask, rows.m_width, kTransparentImage,
-                              kTransparentMask);
+// makeSource(row) gives the source kind over one source row; with a next line in the rows, both
+// lines are dithered in one pass.
+template <bool kShift, class MakeSource, class Writer>
+void Diffuse(const CImageRows& rows, const MakeSource& makeSource, const Writer& writer,
+             bool masked) {
+  const CErrorDiffusion<kShift> diffusion = Diffusion<kShift>(rows);
+  BYTE* const pMask = masked ? rows.m_pMask : nullptr;
+  if (!rows.m_pNextSource) {
+    diffusion.Row(makeSource(rows.m_pSource), writer, rows.m_pImage, pMask, rows.m_width,
+                  kTransparentImage, kTransparentMask);
+    return;
+  }
+  BYTE* const pImages[2] = {rows.m_pImage, rows.m_pNextImage};
+  BYTE* const pMasks[2] = {pMask, masked ? rows.m_pNextMask : nullptr};
+  diffusion.TwoRows(makeSource(rows.m_pSource), makeSource(rows.m_pNextSource), writer, pImages,
+                    pMasks, rows.m_width, kTransparentImage, kTransparentMask);
 }
 
 template <bool kShift, class Writer>
 void ConvertRgb(const CImageRows& rows, const Writer& writer) {
-  Diffuse<kShift>(rows, CRgbSource{rows.m_pSource}, writer, nullptr);
+  Diffuse<kShift>(
+      rows, [](const BYTE* pRow) { return CRgbSource{pRow}; }, writer, false);
 }
 
 // With every pixel opaque, the same result as the true-colour row.
 template <bool kShift, class Writer>
 void ConvertRgba(const CImageRows& rows, const Writer& writer) {
-  Diffuse<kShift>(rows, CRgbaSource{rows.m_pSource}, writer, rows.m_pMask);
+  Diffuse<kShift>(
+      rows, [](const BYTE* pRow) { return CRgbaSource{pRow}; }, writer, true);
 }
 
 template <class Writer>
 void ConvertIndex(const CImageRows& rows, const Writer& writer) {
-  Diffuse<false>(rows, CIndexSource{rows.m_pSource, rows.m_pTable, rows.m_transparentIndex}, writer,
-                 rows.m_pMask);
+  const CIndexColours colours(rows.m_pTable, rows.m_transparentIndex);
+  const uint32_t* const pColours = colours.m_colours;
+  if (rows.m_transparentIndex == -1) {
+    Diffuse<false>(
+        rows,
+        [pColours](const BYTE* pRow) {
+          return CIndexColourSource<false>{pRow, pColours};
+        },
+        writer, true);
+  } else {
+    Diffuse<false>(
+        rows,
+        [pColours](const BYTE* pRow) {
+          return CIndexColourSource<true>{pRow, pColours};
+        },
+        writer, true);
+  }
 }
 
 template <class Writer>

@@ -6,6 +6,7 @@
 // instance, so the format is chosen once per row.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -63,6 +64,44 @@ struct CIndexSource {
     b = p[0];
     g = p[1];
     r = p[2];
+  }
+};
+
+// The colours of all 256 index values as CIndexSource gives them, built once per pass so that a
+// dithered pixel costs one load: blue, green, red in the low three bytes, kTransparent set for the
+// transparent index.
+struct CIndexColours {
+  static constexpr uint32_t kTransparent = 1u << 31;
+  uint32_t m_colours[256];
+
+  CIndexColours(const BYTE* pTable, int transparentIndex) {
+    BYTE all[256];
+    for (int x = 0; x < 256; ++x) all[x] = BYTE(x);
+    const CIndexSource source{all, pTable, transparentIndex};
+    for (int x = 0; x < 256; ++x) {
+      BYTE b, g, r;
+      source.Color(x, b, g, r);
+      m_colours[x] = source.IsTransparent(x) ? kTransparent
+                                             : uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16;
+    }
+  }
+};
+
+// An indexed row read through CIndexColours; kMayBeTransparent false where the image has no
+// transparent colour, which leaves the test out of the loop.
+template <bool kTransparency>
+struct CIndexColourSource {
+  const BYTE* m_pRow;
+  const uint32_t* m_pColours;
+  static constexpr bool kMayBeTransparent = kTransparency;
+  bool IsTransparent(int i) const {
+    return (m_pColours[m_pRow[i]] & CIndexColours::kTransparent) != 0;
+  }
+  void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
+    const uint32_t colour = m_pColours[m_pRow[i]];
+    b = BYTE(colour);
+    g = BYTE(colour >> 8);
+    r = BYTE(colour >> 16);
   }
 };
 
