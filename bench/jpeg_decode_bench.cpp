@@ -2,7 +2,10 @@
 // default ten progressive scans (2): CTWJPEG beside libjpeg-turbo's jpeg_read_scanlines to BGR
 // with default settings, on the same file in the same run. The files are made in memory with
 // libjpeg-turbo from a synthetic picture (bench/support). CTWJPEG shows a progressive file's whole
-// picture after each scan, libjpeg-turbo only once at the end.
+// picture after each scan, libjpeg-turbo only once at the end. Wall time on both sides: CTWJPEG
+// builds the bands of a sequential frame on a worker thread, so the caller's CPU time would
+// flatter it; BM_LumoraJpegInline is the same decode on the caller's thread alone (as
+// TARNWICK_JPEG_THREADS=1 gives it). Run pinned to two cores (taskset -c A,B).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -13,6 +16,7 @@
 
 #include "bench/support/bench_feed.h"
 #include "bench/support/bench_images.h"
+#include "bench/support/libjpeg_peer.h"
 #include "lumora/decoders/jpeg_decoder.h"
 
 namespace {
@@ -30,10 +34,11 @@ const std::vector<unsigned char>& File(int kind) {
   return kind == k444 ? file444 : (kind == k420 ? file420 : progressive);
 }
 
-void BM_LumoraJpeg(benchmark::State& state) {
+void DecodeWithLumora(benchmark::State& state, int workerMode) {
   const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
   RowSink sink;
   CTWJPEG decoder(&sink, 0);
+  decoder.m_nWorkerMode = workerMode;
   for (auto _ : state) {
     // The blocks the graphics document feeds.
     if (FeedInBlocks(decoder, file, 2048) != 1) state.SkipWithError("decode failed");
@@ -45,24 +50,19 @@ void BM_LumoraJpeg(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
+void BM_LumoraJpeg(benchmark::State& state) { DecodeWithLumora(state, CTWJPEG::kWorkerAuto); }
+void BM_LumoraJpegInline(benchmark::State& state) {
+  DecodeWithLumora(state, CTWJPEG::kWorkerNever);
+}
+
 void BM_LibjpegTurbo(benchmark::State& state) {
   const std::vector<unsigned char>& file = File(static_cast<int>(state.range(0)));
   std::vector<unsigned char> row(static_cast<size_t>(kWidth) * 3);
   for (auto _ : state) {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, file.data(), file.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW rows[1] = {row.data()};
-      jpeg_read_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    StartLibjpegBgr(info, errors, file);
+    FinishLibjpegBgr(info, row);
     benchmark::DoNotOptimize(row.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.size());
@@ -71,12 +71,19 @@ void BM_LibjpegTurbo(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_LumoraJpeg)->Arg(k420)->Arg(k444)->Arg(kProgressive420)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LumoraJpeg)
+    ->Arg(k420)
+    ->Arg(k444)
+    ->Arg(kProgressive420)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LumoraJpegInline)->Arg(k420)->Arg(k444)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibjpegTurbo)
     ->Arg(k420)
     ->Arg(k444)
     ->Arg(kProgressive420)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -264,3 +264,32 @@ function(tarnwick_man_page name section)
   add_custom_target(man_${name} ALL DEPENDS ${folder}/${name}.${section})
   install(FILES ${folder}/${name}.${section} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
+
+# tarnwick_runtime_library(TARGET PREFIX IMPORTED): for a library that TARGET's code opens with
+# dlopen when it first needs it instead of linking it, the compile definitions PREFIX_SONAME (the
+# name an installed program finds it by) and PREFIX_PATH (that name in the folder the build found
+# the library in), read from the IMPORTED target's file.
+function(tarnwick_runtime_library target prefix imported)
+  get_target_property(file ${imported} LOCATION)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  string(REGEX MATCH "SONAME[ \t]+([^ \t\r\n]+)" found "${dump}")
+  if(failed OR NOT found)
+    message(FATAL_ERROR "no soname in ${file} (read with ${CMAKE_OBJDUMP} -p)")
+  endif()
+  set(soname ${CMAKE_MATCH_1})
+  get_filename_component(resolved ${file} REALPATH)
+  get_filename_component(folder ${resolved} DIRECTORY)
+  target_compile_definitions(${target} PRIVATE
+    ${prefix}_SONAME="${soname}" ${prefix}_PATH="${folder}/${soname}")
+endfunction()
+
+# tarnwick_without_exceptions(TARGET...): the program's own code throws and catches nothing (failures
+# are status returns), so these targets are built without exception support: no landing pads and
+# no unwind tables, which otherwise take a good part of the pages each process maps of them. An
+# exception from the C++ library (none is caught anywhere) still ends the process, as before.
+function(tarnwick_without_exceptions)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-asynchronous-unwind-tables>)
+  endforeach()
+endfunction()

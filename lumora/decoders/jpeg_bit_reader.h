@@ -3,7 +3,9 @@
 // that is the last buffered byte, whose meaning the next byte decides.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "lumora/decoders/jpeg_huffman_table.h"
 #include "lumora/framework/staging_feed.h"
@@ -17,6 +19,19 @@ inline bool JpegWordHasFF(uint32_t word) {
 
 inline uint32_t JpegBigEndian32(const BYTE* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+// True when one of the eight bytes of `word` is 0xFF.
+inline bool JpegWordHasFF(uint64_t word) {
+  uint64_t inverted = ~word;
+  return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+}
+
+inline uint64_t JpegBigEndian64(const BYTE* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
 }
 
 class CTWJpegBitReader {

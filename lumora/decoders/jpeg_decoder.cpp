@@ -1,6 +1,7 @@
 #include "lumora/decoders/jpeg_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,15 @@ int BigEndian16(const BYTE* p) { return (p[0] << 8) | p[1]; }
 // What a parse step answers besides a decoder status: the parser goes on with its new state.
 constexpr int kGoOn = 0;
 
+// TARNWICK_JPEG_THREADS=1 keeps every decode on the caller's thread; 2 gives every sequential
+// frame a worker, however small.
+int WorkerModeFromEnvironment() {
+  const char* value = std::getenv("TARNWICK_JPEG_THREADS");
+  if (value && std::strcmp(value, "1") == 0) return CTWJPEG::kWorkerNever;
+  if (value && std::strcmp(value, "2") == 0) return CTWJPEG::kWorkerAlways;
+  return CTWJPEG::kWorkerAuto;
+}
+
 }  // namespace
 
 CTWJPEG::CTWJPEG(TWImageCallback* pCallback, ULONG userData)
@@ -20,16 +30,15 @@ CTWJPEG::CTWJPEG(TWImageCallback* pCallback, ULONG userData)
   OpenInput();
   m_transparentIndex = -1;
   m_repeatCount = 1;
+  m_nWorkerMode = WorkerModeFromEnvironment();
 }
 
 CTWJPEG::~CTWJPEG() { FreeBuffers(); }
 
 void CTWJPEG::FreeBuffers() {
-  ReleaseImageBuffers();
+  FreeBands();
   m_coefficients.Free();
   m_bProgressive = 0;
-  delete[] m_pMcuBuffer;
-  m_pMcuBuffer = nullptr;
   for (int i = 0; i < kMaxTables; ++i) {
     delete[] m_pQuantTables[i];
     m_pQuantTables[i] = nullptr;
@@ -69,6 +78,13 @@ int CTWJPEG::BeginDecompress() {
 int CTWJPEG::EndDecompress() {
   FreeBuffers();
   return CTWStagedDecoder::EndDecompress();
+}
+
+// Bands the worker finished for MCUs delivered in this call are reported before it returns.
+int CTWJPEG::Decompress(const void* pData, LONG length) {
+  const int status = CTWStagedDecoder::Decompress(pData, length);
+  FlushBands();
+  return status;
 }
 
 // Segments and entropy-coded data as far as the buffered bytes go: 3 when more are needed, 1 at
@@ -123,6 +139,9 @@ int CTWJPEG::HandleMarker() {
   const int marker = m_nMarker;
   const BYTE* p = m_input.m_pCursor;
   const int available = m_input.m_nBuffered;
+  // Whatever a segment changes, the bands of the MCUs before it are reported first; only a
+  // restart leaves the worker going.
+  if (marker < kRST0 || marker > kRST7) FlushBands();
   if (marker >= kRST0 && marker <= kRST7) {
     // A restart: the bits before the marker are padding.
     for (int i = 0; i < m_nComponents; ++i) m_components[i].m_dcPredictor = 0;
@@ -227,6 +246,7 @@ int CTWJPEG::ReadSegment(int length) {
     default:
       status = ReadFrameHeader(p, length);
       if (status == TW_DECODE_MORE && m_nMarker == kSOF2) status = StartProgressiveFrame();
+      if (status == TW_DECODE_MORE && WantWorker()) StartWorker();
       if (status == TW_DECODE_MORE) ReportHeader();
       break;
   }
@@ -313,11 +333,9 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
     return TW_DECODE_ERROR;
   }
   // A later frame header starts a new image.
-  ReleaseImageBuffers();
+  FreeBands();
   m_coefficients.Free();
   m_bProgressive = 0;
-  delete[] m_pMcuBuffer;
-  m_pMcuBuffer = nullptr;
   m_nComponents = 0;
   m_bScanOpen = 0;
   m_nCurrentBlock = 0;
@@ -358,15 +376,8 @@ int CTWJPEG::ReadFrameHeader(const BYTE* p, int length) {
   // many lines as a DNL can name, so that the MCU and line counters stay bounded.
   SetFrameLines(height != 0 ? height : 0xFFFF);
 
-  m_pMcuBuffer = new (std::nothrow) BYTE[count * m_nMcuWidth * m_nMcuHeight]();
-  if (!m_pMcuBuffer) return TW_DECODE_ERROR;
   const int stride = (3 * width + 3) & ~3;
-  m_pRows = new (std::nothrow) BYTE[static_cast<size_t>(m_nMcuHeight) * stride]();
-  if (!m_pRows) {
-    delete[] m_pMcuBuffer;
-    m_pMcuBuffer = nullptr;
-    return TW_DECODE_ERROR;
-  }
+  if (!StartBands(count, width, stride)) return TW_DECODE_ERROR;
   m_nComponents = static_cast<BYTE>(count);
   m_height = height;
   m_width = width;
@@ -486,10 +497,7 @@ void CTWJPEG::FinishBlock() {
     m_pfnCoefficientObserver(m_pObserverContext, m_nCurrentComponent, m_nMcuCount,
                              m_nCurrentBlock - component.m_firstBlock, m_entropy.m_block);
   }
-  ReconstructBlock();
+  HandBlock();
   m_nCurrentBlock = static_cast<BYTE>((m_nCurrentBlock + 1) % m_nBlocksPerMcu);
-  if (m_nCurrentBlock == 0) {
-    EmitMCU(m_pRows);
-    ++m_nMcuCount;
-  }
+  if (m_nCurrentBlock == 0) FinishMcu();
 }

@@ -5,24 +5,16 @@
 
 #include <cstdint>
 
+#include "lumora/decoders/jpeg_band_builder.h"
 #include "lumora/decoders/jpeg_coefficient_buffer.h"
+#include "lumora/decoders/jpeg_component.h"
 #include "lumora/decoders/jpeg_entropy_decoder.h"
 #include "lumora/decoders/jpeg_huffman_table.h"
+#include "lumora/decoders/jpeg_pipeline.h"
 #include "lumora/decoders/jpeg_progressive_scan.h"
 #include "lumora/framework/image_decoder.h"
 #include "lumora/framework/staged_decoder.h"
 #include "lumora/lumora_api.h"
-
-// One component of the frame header, with the scan's table choices and its DC predictor.
-struct JPEGComponent {
-  BYTE m_id = 0;            // Ci
-  BYTE m_index = 0;         // position in frame order, also its plane in the MCU buffer
-  BYTE m_h = 1, m_v = 1;    // sampling factors
-  BYTE m_tq = 0;            // quantisation table
-  BYTE m_td = 0, m_ta = 0;  // DC and AC Huffman tables, from the scan header
-  int m_dcPredictor = 0;
-  int m_firstBlock = 0;  // position of its first block in the MCU's coding order
-};
 
 // Sees the quantised coefficients of every block (natural order, row-major) before reconstruction:
 // the frame component, the MCU's number and the block's number among the component's blocks of
@@ -39,6 +31,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   void GetUpdateRect(CRect& rect) override;
   int BeginDecompress() override;
   int EndDecompress() override;
+  int Decompress(const void* pData, LONG length) override;
   int GetFormatFactor() override { return 200; }
 
   enum { kBufferSize = 4096, kMaxComponents = 4, kMaxBlocksPerMcu = 10, kMaxTables = 4 };
@@ -81,10 +74,22 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
 
   CTWJpegEntropyDecoder m_entropy;
 
-  // Reconstruction: the block's samples after the inverse DCT, and one plane per component, MCU
-  // width by MCU height samples each.
-  alignas(16) BYTE m_samples[64] = {};
-  BYTE* m_pMcuBuffer = nullptr;
+  // Reconstruction: the band builder turns blocks into bands, on the worker thread of m_pipeline
+  // while one runs (sequential frames big enough to gain from it), otherwise inline. The worker
+  // fills two bands in turn, so that it never writes the band a callback is reading; m_pRows
+  // points at the one being reported.
+  enum WorkerMode {
+    kWorkerAuto = 0,    // a worker for sequential frames of at least kWorkerBlocks blocks
+    kWorkerNever = 1,   // TARNWICK_JPEG_THREADS=1: everything on the caller's thread
+    kWorkerAlways = 2,  // TARNWICK_JPEG_THREADS=2: a worker for every sequential frame, for tests
+  };
+  enum { kWorkerBlocks = 4096 };
+  int m_nWorkerMode = kWorkerAuto;  // from the environment at construction
+  CTWJpegBandBuilder m_builder;
+  CTWJpegPipeline m_pipeline;
+  BYTE* m_pBands[2] = {};
+  int m_nMcusPublished = 0;  // MCUs handed to the worker
+  int m_nBandsReported = 0;  // of the frame, while the worker runs
 
   TWJpegCoefficientObserver m_pfnCoefficientObserver = nullptr;
   void* m_pObserverContext = nullptr;
@@ -149,7 +154,17 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
 
   // Sample reconstruction.
   int PrepareQuantTables();
-  void ReconstructBlock();
-  void StoreBlock();
-  void EmitMCU(BYTE* band);
+  bool StartBands(int components, int width, int stride);
+  void FreeBands();
+  bool WantWorker() const;
+  void StartWorker();
+  void StopWorker();
+  void BindTables();
+  BYTE* BandFor(int row) const { return m_pBands[m_pBands[1] ? row % 2 : 0]; }
+  void HandBlock();
+  void FinishMcu();
+  void ReportBand(BYTE* band);
+  void PublishMcus();
+  void ReportFinishedBands(bool wait);
+  void FlushBands();
 };

@@ -41,8 +41,19 @@ class CTWJpegEntropyDecoder {
   BYTE m_nAcSize = 0, m_nAcRun = 0;
 
  private:
-  int DecodeAc(const JPEGHuffTable& table);
-  int DecodeAcFast(const JPEGHuffTable& table, int k);
+  // What a step of the resumable path answers besides a Result.
+  enum { kGoOn = -1 };
+
+  // Decodes from state kDcCode or kAcCode while the bits of every next code and its value are
+  // surely at hand; true when the block is complete. Otherwise the state says where the
+  // resumable path goes on.
+  bool DecodeFast(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable, int& predictor);
+  // One code or one value of the block, resumable where the input runs out.
+  int DecodeStep(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable, int& predictor);
+  int FinishBlock() {
+    m_nState = kBlockStart;
+    return kBlockDone;
+  }
   int Stopped() const {
     return m_bits.m_nFillStatus == CTWJpegBitReader::kMarkerMet ? kMarkerMet : kInputEnded;
   }

@@ -35,18 +35,15 @@ bool JPEGHuffTable::Build(const BYTE* bits, const BYTE* symbols) {
     int length = Search(static_cast<uint32_t>(i) << (32 - kFastBits), 1, kFastBits, symbol);
     m_fast[i] = static_cast<uint16_t>(length == 0 ? 0 : (length << 8) | symbol);
   }
-  for (unsigned i = 0; i < (1u << kAcFastBits); ++i) {
-    uint32_t peek = static_cast<uint32_t>(i) << (32 - kAcFastBits);
+  for (unsigned i = 0; i < (1u << kLookupBits); ++i) {
+    const uint32_t peek = static_cast<uint32_t>(i) << (32 - kLookupBits);
     int symbol = 0;
-    int length = Search(peek, 1, kAcFastBits, symbol);
-    int size = symbol & 15;
-    m_acFast[i] = 0;
-    if (length == 0 || size == 0 || length + size > kAcFastBits) continue;
-    int value = static_cast<int>((peek << length) >> (32 - size));
-    // T.81 F.2.2.1 EXTEND.
-    if (value < (1 << (size - 1))) value += 1 - (1 << size);
-    m_acFast[i] = static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | ((symbol >> 4) << 8) |
-                  (length + size);
+    const int length = Search(peek, 1, kLookupBits, symbol);
+    m_dcLookup[i] = length == 0 ? 0 : LookupEntry(peek, length, 0, symbol);
+    // AC: a size of 0 is ZRL with run 15, and any other run ends the block.
+    const int run = symbol >> 4, size = symbol & 15;
+    m_acLookup[i] =
+        length == 0 ? 0 : LookupEntry(peek, length, size || run == 15 ? run : kEndRun, size);
   }
   return true;
 }
@@ -62,4 +59,16 @@ int JPEGHuffTable::Search(uint32_t peek, int first, int last, int& symbol) const
     return l;
   }
   return 0;
+}
+
+uint32_t JPEGHuffTable::LookupEntry(uint32_t peek, int length, int run, int size) {
+  const uint32_t fields = static_cast<uint32_t>(length << 6) | static_cast<uint32_t>(run << 10);
+  if (length + size > kLookupBits) return fields | static_cast<uint32_t>(size) << 16;
+  int value = 0;
+  if (size > 0) {
+    value = static_cast<int>((peek << length) >> (32 - size));
+    // T.81 F.2.2.1 EXTEND.
+    if (value < (1 << (size - 1))) value += 1 - (1 << size);
+  }
+  return fields | static_cast<uint32_t>(length + size) | static_cast<uint32_t>(value) << 16;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -89,7 +90,7 @@ namespace {
 // each lane is one row. Skipping the butterflies of a column whose AC entries are all zero
 // changes no bit of the result (its butterflies only add and multiply zeros), so this path does
 // them all.
-void InverseDCTSse2(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+void InverseDCTSse2(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
   V4 left[8], right[8];
   for (int r = 0; r < 8; ++r) {
     left[r] = Load(pCoefficients + 8 * r) * reinterpret_cast<V4>(_mm_loadu_ps(pScaled + 8 * r));
@@ -121,7 +122,7 @@ void InverseDCTSse2(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
     for (int r = 0; r < 4; ++r) {
       __m128i words = _mm_packs_epi32(Descale(out[r]), Descale(out[r + 4]));
       __m128i bytes = _mm_packus_epi16(words, words);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 8 * (4 * half + r)), bytes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + stride * (4 * half + r)), bytes);
     }
   }
 }
@@ -130,7 +131,7 @@ void InverseDCTSse2(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
 
 #endif
 
-void JpegInverseDCTScalar(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+void JpegInverseDCTScalar(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
   float workspace[64];
   for (int c = 0; c < 8; ++c) {
     const int* in = pCoefficients + c;
@@ -151,13 +152,13 @@ void JpegInverseDCTScalar(int* pCoefficients, const float* pScaled, BYTE* pSampl
     JpegButterfly(workspace + 8 * r, out);
     // Truncation and a plain shift, with no rounding constant: the samples are meant to come out
     // this way.
-    for (int c = 0; c < 8; ++c) pSamples[8 * r + c] = Clamp((Truncate(out[c]) >> 3) + 128);
+    for (int c = 0; c < 8; ++c) pSamples[stride * r + c] = Clamp((Truncate(out[c]) >> 3) + 128);
   }
 }
 
 namespace {
 
-typedef void (*InverseDCTFunction)(int*, const float*, BYTE*);
+typedef void (*InverseDCTFunction)(int*, const float*, BYTE*, int);
 
 InverseDCTFunction PickInverseDCT(int level) {
   switch (level) {
@@ -178,17 +179,18 @@ const InverseDCTFunction s_pInverseDCT = PickInverseDCT(TWGetSimdLevel());
 
 }  // namespace
 
-void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
-  s_pInverseDCT(pCoefficients, pScaled, pSamples);
+void JpegInverseDCT(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
+  s_pInverseDCT(pCoefficients, pScaled, pSamples, stride);
 }
 
-void JpegInverseDCTAt(int level, int* pCoefficients, const float* pScaled, BYTE* pSamples) {
-  PickInverseDCT(std::min(level, TWGetSimdLevel()))(pCoefficients, pScaled, pSamples);
+void JpegInverseDCTAt(int level, int* pCoefficients, const float* pScaled, BYTE* pSamples,
+                      int stride) {
+  PickInverseDCT(std::min(level, TWGetSimdLevel()))(pCoefficients, pScaled, pSamples, stride);
 }
 
-void JpegInverseDCTDcOnly(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
+void JpegInverseDCTDcOnly(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
   float dc = static_cast<float>(pCoefficients[0]) * pScaled[0];
   pCoefficients[0] = 0;
   BYTE sample = Clamp((Truncate(dc) >> 3) + 128);
-  for (int i = 0; i < 64; ++i) pSamples[i] = sample;
+  for (int r = 0; r < 8; ++r) std::memset(pSamples + stride * r, sample, 8);
 }

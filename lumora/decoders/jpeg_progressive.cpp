@@ -170,8 +170,8 @@ int CTWJPEG::DecodeScanBlocks() {
   return CTWJpegEntropyDecoder::kMarkerMet;
 }
 
-// Every MCU through the sequential frames' reconstruction, so that the same coefficients give
-// the same pixels, reported band by band from the top.
+// Every MCU through the sequential frames' band builder, so that the same coefficients give the
+// same pixels, reported band by band from the top.
 void CTWJPEG::ReconstructPicture() {
   m_bPictureChanged = 0;
   m_firstRow = 0;
@@ -180,22 +180,22 @@ void CTWJPEG::ReconstructPicture() {
     m_nMcuCount = mcu;
     const int mcuRow = mcu / m_nMcusPerRow, mcuColumn = mcu % m_nMcusPerRow;
     for (int b = 0; b < m_nBlocksPerMcu; ++b) {
-      m_nCurrentBlock = static_cast<BYTE>(b);
-      m_nCurrentComponent = m_blockMap[b];
-      const JPEGComponent& component = m_components[m_nCurrentComponent];
+      if (!m_builder.UsesBlock(b)) continue;
+      const int c = m_blockMap[b];
+      const JPEGComponent& component = m_components[c];
       const int j = b - component.m_firstBlock;
       const int16_t* coefficients =
-          m_coefficients.Block(m_nCurrentComponent, mcuRow * component.m_v + j / component.m_h,
+          m_coefficients.Block(c, mcuRow * component.m_v + j / component.m_h,
                                mcuColumn * component.m_h + j % component.m_h);
       std::copy(coefficients, coefficients + 64, block);
       // Positions 8 to 63 in whole vectors.
       int ac = coefficients[1] | coefficients[2] | coefficients[3] | coefficients[4] |
                coefficients[5] | coefficients[6] | coefficients[7];
       for (int k = 8; k < 64; ++k) ac |= coefficients[k];
-      m_entropy.m_bBlockHasAc = ac != 0;
-      ReconstructBlock();
+      m_builder.AddBlock(mcuColumn, b, block, ac != 0);
     }
-    EmitMCU(m_pRows);
+    m_builder.FinishMcu(mcuColumn, m_pRows);
+    if (mcuColumn == m_nMcusPerRow - 1) ReportBand(m_pRows);
   }
   m_nCurrentBlock = 0;
   m_nMcuCount = m_nTotalMcus;

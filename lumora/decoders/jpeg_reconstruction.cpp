@@ -1,40 +1,19 @@
-// The members of CTWJPEG that turn decoded coefficients into pixels: scaled quantisation tables,
-// the inverse DCT of each block, its placement and upsampling in the MCU buffer, and the colour
-// conversion of each MCU into the band (the row kernels are in jpeg_reconstruction_kernels.cpp).
+// The members of CTWJPEG that turn decoded coefficients into pixels: the scaled quantisation
+// tables, the hand-over of each block to the band builder (inline, or through the worker's ring),
+// and the band reports, made on the caller's thread in the call that delivers each band's last MCU.
 #include "lumora/decoders/jpeg_reconstruction.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "lumora/decoders/jpeg_decoder.h"
 #include "lumora/decoders/jpeg_idct.h"
-#include "lumora/framework/simd_level.h"
-
-namespace {
-
-const int s_simdLevel = TWGetSimdLevel();
-
-// Each sample twice, eight samples to sixteen bytes.
-void DoubleSamples(const BYTE* samples, BYTE* row) {
-#if defined(__SSE2__)
-  if (s_simdLevel >= kTWSimdSse2) {
-    __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi8(eight, eight));
-    return;
-  }
-#endif
-  for (int c = 0; c < 8; ++c) row[2 * c] = row[2 * c + 1] = samples[c];
-}
-
-}  // namespace
 
 int CTWJPEG::PrepareQuantTables() {
+  // Blocks already copied for the worker were meant for the tables before this scan; the rest of
+  // a frame that has several scans is built inline, from where the worker stopped.
+  if (m_nMcuCount > 0 || m_nCurrentBlock > 0) StopWorker();
   for (int i = 0; i < kMaxTables; ++i) {
     if (!m_pQuantTables[i]) continue;
     float* scaled = new (std::nothrow) float[64];
@@ -45,62 +24,157 @@ int CTWJPEG::PrepareQuantTables() {
     delete[] m_pQuantTables[i];
     m_pQuantTables[i] = nullptr;
   }
+  BindTables();
   return TW_DECODE_MORE;
 }
 
-void CTWJPEG::ReconstructBlock() {
-  const float* scaled = m_pScaledQuantTables[m_components[m_nCurrentComponent].m_tq];
-  if (m_entropy.m_bBlockHasAc) {
-    JpegInverseDCT(m_entropy.m_block, scaled, m_samples);
-  } else {
-    JpegInverseDCTDcOnly(m_entropy.m_block, scaled, m_samples);
-  }
-  StoreBlock();
+void CTWJPEG::BindTables() {
+  const float* tables[kMaxComponents] = {};
+  for (int c = 0; c < m_nComponents; ++c) tables[c] = m_pScaledQuantTables[m_components[c].m_tq];
+  m_builder.SetTables(tables);
 }
 
-void CTWJPEG::StoreBlock() {
-  const JPEGComponent& component = m_components[m_nCurrentComponent];
-  // Replication factors: a subsampled component's samples cover hf by vf pixels.
-  const int hf = (m_nMcuWidth / 8) / component.m_h;
-  const int vf = (m_nMcuHeight / 8) / component.m_v;
-  const int j = m_nCurrentBlock - component.m_firstBlock;
-  BYTE* plane = m_pMcuBuffer + component.m_index * m_nMcuWidth * m_nMcuHeight;
-  BYTE* origin = plane + (j / component.m_h) * 8 * vf * m_nMcuWidth + (j % component.m_h) * 8 * hf;
-  for (int r = 0; r < 8; ++r) {
-    BYTE* row = origin + r * vf * m_nMcuWidth;
-    const BYTE* samples = m_samples + 8 * r;
-    switch (hf) {
-      case 1:
-        std::memcpy(row, samples, 8);
-        break;
-      case 2:
-        DoubleSamples(samples, row);
-        break;
-      default:
-        for (int c = 0; c < 8; ++c) std::memset(row + c * hf, samples[c], hf);
-        break;
-    }
-    for (int y = 1; y < vf; ++y) std::memcpy(row + y * m_nMcuWidth, row, 8 * hf);
+// The first band and the builder, at the frame header (`components` not yet in m_nComponents).
+bool CTWJPEG::StartBands(int components, int width, int stride) {
+  m_pBands[0] = new (std::nothrow) BYTE[static_cast<size_t>(m_nMcuHeight) * stride]();
+  if (!m_pBands[0] ||
+      !m_builder.Setup(m_components, components, m_nMcuWidth, m_nMcuHeight, width, stride)) {
+    FreeBands();
+    return false;
+  }
+  m_pRows = m_pBands[0];
+  m_nMcusPublished = 0;
+  m_nBandsReported = 0;
+  return true;
+}
+
+void CTWJPEG::FreeBands() {
+  m_pipeline.Stop();
+  m_builder.Free();
+  m_pRows = m_pBands[0];
+  ReleaseImageBuffers();
+  delete[] m_pBands[1];
+  m_pBands[0] = m_pBands[1] = nullptr;
+}
+
+// A worker pays for itself on frames of a few thousand blocks; progressive frames are rebuilt
+// whole after each scan, inline.
+bool CTWJPEG::WantWorker() const {
+  if (m_bProgressive || m_nWorkerMode == kWorkerNever) return false;
+  if (m_nWorkerMode == kWorkerAlways) return true;
+  return static_cast<int64_t>(m_nTotalMcus) * m_nBlocksPerMcu >= kWorkerBlocks;
+}
+
+// Without a second band or a thread the frame is decoded inline.
+void CTWJPEG::StartWorker() {
+  m_pBands[1] = new (std::nothrow) BYTE[static_cast<size_t>(m_nMcuHeight) * m_stride]();
+  if (!m_pBands[1]) return;
+  if (!m_pipeline.Start(&m_builder, m_nBlocksPerMcu, m_nMcusPerRow, m_pBands[0], m_pBands[1])) {
+    delete[] m_pBands[1];
+    m_pBands[1] = nullptr;
   }
 }
 
-void CTWJPEG::EmitMCU(BYTE* band) {
+// Reports what the worker finished, hands the builder the blocks of the MCU under way and ends
+// the worker; the frame goes on inline, in the same two bands.
+void CTWJPEG::StopWorker() {
+  if (!m_pipeline.IsRunning()) return;
+  FlushBands();
+  m_pipeline.WaitDone(m_nMcusPublished);
   const int column = m_nMcuCount % m_nMcusPerRow;
-  const int visible = std::min(m_nMcuWidth, m_width - column * m_nMcuWidth);
-  const int planeSize = m_nMcuWidth * m_nMcuHeight;
-  BYTE* out = band + column * m_nMcuWidth * 3;
-  for (int r = 0; r < m_nMcuHeight; ++r) {
-    const BYTE* y = m_pMcuBuffer + r * m_nMcuWidth;
-    BYTE* bgr = out + static_cast<size_t>(r) * m_stride;
-    // Two components have no colour of their own to convert; they show as grey from plane 0.
-    if (m_nComponents < 3) {
-      JpegConvertGrey(y, bgr, visible);
-    } else {
-      JpegConvertYCbCrRow(y, y + planeSize, y + 2 * planeSize, bgr, visible);
+  for (int b = 0; b < m_nCurrentBlock; ++b) {
+    if (!m_builder.UsesBlock(b)) continue;
+    m_builder.AddBlock(column, b, m_pipeline.Coefficients(m_nMcuCount, b),
+                       m_pipeline.HasAc(m_nMcuCount, b));
+  }
+  m_pipeline.Stop();
+}
+
+// The block just decoded (m_nCurrentBlock of MCU m_nMcuCount), to the builder or to its slot in
+// the worker's ring; either way m_entropy.m_block is left all zero for the next block.
+void CTWJPEG::HandBlock() {
+  const int block = m_nCurrentBlock;
+  int* coefficients = m_entropy.m_block;
+  const int hasAc = m_entropy.m_bBlockHasAc;
+  if (!m_pipeline.IsRunning()) {
+    m_builder.AddBlock(m_nMcuCount % m_nMcusPerRow, block, coefficients, hasAc);
+    return;
+  }
+  if (!m_builder.UsesBlock(block)) {
+    JpegClearCoefficients(coefficients, hasAc);
+    return;
+  }
+  if (!m_pipeline.SlotFree(m_nMcuCount)) {
+    PublishMcus();
+    m_pipeline.WaitForSlot(m_nMcuCount);
+  }
+  int* slot = m_pipeline.Coefficients(m_nMcuCount, block);
+  if (hasAc) {
+    std::memcpy(slot, coefficients, 64 * sizeof(int));
+  } else {
+    slot[0] = coefficients[0];
+  }
+  JpegClearCoefficients(coefficients, hasAc);
+  m_pipeline.SetHasAc(m_nMcuCount, block, hasAc);
+}
+
+// MCU m_nMcuCount has had its last block. Inline its band is reported at the row's end; the
+// worker is handed each chunk of MCUs the builder converts at once.
+void CTWJPEG::FinishMcu() {
+  const int column = m_nMcuCount % m_nMcusPerRow;
+  const bool rowEnds = column == m_nMcusPerRow - 1;
+  if (!m_pipeline.IsRunning()) {
+    BYTE* band = BandFor(m_nMcuCount / m_nMcusPerRow);
+    m_builder.FinishMcu(column, band);
+    if (rowEnds) ReportBand(band);
+    ++m_nMcuCount;
+    return;
+  }
+  ++m_nMcuCount;
+  if (rowEnds || (column + 1) % CTWJpegBandBuilder::kChunkMcus == 0) PublishMcus();
+}
+
+void CTWJPEG::ReportBand(BYTE* band) {
+  m_pRows = band;
+  ReportRows();
+  m_firstRow += m_nMcuHeight;
+  ++m_nBandsReported;
+}
+
+// Hands the worker every MCU decoded so far. The worker fills a row's band as soon as it has the
+// row's MCUs, so the row two before, which had that band, is reported first.
+void CTWJPEG::PublishMcus() {
+  const int upTo = m_nMcuCount;
+  if (upTo == m_nMcusPublished) return;
+  const int row = (upTo - 1) / m_nMcusPerRow;
+  while (m_nBandsReported < row - 1) {
+    m_pipeline.WaitDone((m_nBandsReported + 1) * m_nMcusPerRow);
+    ReportBand(m_pBands[m_nBandsReported % 2]);
+  }
+  m_pipeline.Publish(upTo);
+  m_nMcusPublished = upTo;
+  ReportFinishedBands(false);
+}
+
+// Reports, in order, the bands whose MCUs the worker has all been handed and has finished; with
+// `wait`, waits for it to finish them.
+void CTWJPEG::ReportFinishedBands(bool wait) {
+  const int whole = m_nMcusPublished / m_nMcusPerRow;
+  while (m_nBandsReported < whole) {
+    const int needed = (m_nBandsReported + 1) * m_nMcusPerRow;
+    if (m_pipeline.Done() < needed) {
+      if (!wait) return;
+      m_pipeline.WaitDone(needed);
     }
+    ReportBand(m_pBands[m_nBandsReported % 2]);
   }
-  if (column == m_nMcusPerRow - 1) {
-    ReportRows();
-    m_firstRow += m_nMcuHeight;
-  }
+}
+
+// Before Decompress returns and before any segment is handled: every band whose last MCU has been
+// decoded is reported.
+void CTWJPEG::FlushBands() {
+  if (!m_pipeline.IsRunning()) return;
+  PublishMcus();
+  ReportFinishedBands(true);
+  m_pipeline.Nudge();
 }

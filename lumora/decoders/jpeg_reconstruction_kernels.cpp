@@ -1,11 +1,13 @@
 // The row kernels of JPEG sample reconstruction, apart from the decoder's members so that they can
-// be compared in process with the plain loops: the colour conversion of a row of an MCU.
+// be compared in process with the plain loops: the colour conversion of a row of pixels.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "lumora/decoders/jpeg_sample_loads.h"
 #endif
 
 #include "lumora/decoders/jpeg_reconstruction.h"
@@ -22,18 +24,22 @@ const int s_simdLevel = TWGetSimdLevel();
 
 namespace {
 
+// Eight samples from p, or with kShift 1 four samples each twice, as 16-bit lanes.
+template <int kShift>
+inline __m128i WidenSse2(const BYTE* p) {
+  return _mm_unpacklo_epi8(JpegLoadSamples<kShift>(p, 8), _mm_setzero_si128());
+}
+
+template <int kShift>
 int ConvertYCbCrRunSse2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i center = _mm_set1_epi16(128);
   alignas(16) uint32_t pixels[8];
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    auto widen = [&](const BYTE* p) {
-      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)), zero);
-    };
-    __m128i luma = widen(y);
-    __m128i blueDiff = _mm_sub_epi16(widen(cb), center);
-    __m128i redDiff = _mm_sub_epi16(widen(cr), center);
+    __m128i luma = WidenSse2<0>(y + i);
+    __m128i blueDiff = _mm_sub_epi16(WidenSse2<kShift>(cb + (i >> kShift)), center);
+    __m128i redDiff = _mm_sub_epi16(WidenSse2<kShift>(cr + (i >> kShift)), center);
     // The same sums and shifts as JpegConvertYCbCr; every term fits 16 bits.
     __m128i red = _mm_add_epi16(_mm_add_epi16(luma, redDiff), _mm_srai_epi16(redDiff, 1));
     __m128i green =
@@ -69,26 +75,47 @@ int ConvertYCbCrRunSse2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr
 
 #endif
 
-void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
-  JpegConvertYCbCrRowAt(s_simdLevel, y, cb, cr, bgr, count);
-}
+namespace {
 
-void JpegConvertYCbCrRowAt(int level, const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr,
-                           int count) {
+// The leading pixels the vector path of `level` converts, then the rest in the plain loop. The
+// vector paths stop at a multiple of eight pixels, so the rest starts on a whole chroma sample.
+template <int kShift>
+void ConvertYCbCrRow(int level, const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr,
+                     int count) {
   int i = 0;
-  switch (std::min(level, s_simdLevel)) {
+  switch (level) {
 #if defined(__x86_64__)
     case kTWSimdAvx2:
-      i = JpegConvertYCbCrRunAvx2(y, cb, cr, bgr, count);
+      i = kShift == 0 ? JpegConvertYCbCrRunAvx2(y, cb, cr, bgr, count)
+                      : JpegConvertYCbCrH2RunAvx2(y, cb, cr, bgr, count);
       break;
 #endif
 #if defined(__SSE2__)
     case kTWSimdSse2:
-      i = ConvertYCbCrRunSse2(y, cb, cr, bgr, count);
+      i = ConvertYCbCrRunSse2<kShift>(y, cb, cr, bgr, count);
       break;
 #endif
     default:
       break;
   }
-  if (i < count) JpegConvertYCbCr(y + i, cb + i, cr + i, bgr + 3 * i, count - i);
+  if (i < count) {
+    JpegConvertYCbCr<kShift>(y + i, cb + (i >> kShift), cr + (i >> kShift), bgr + 3 * i, count - i);
+  }
+}
+
+}  // namespace
+
+void JpegConvertYCbCrRow(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count,
+                         int chromaShift) {
+  JpegConvertYCbCrRowAt(s_simdLevel, y, cb, cr, bgr, count, chromaShift);
+}
+
+void JpegConvertYCbCrRowAt(int level, const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr,
+                           int count, int chromaShift) {
+  level = std::min(level, s_simdLevel);
+  if (chromaShift == 0) {
+    ConvertYCbCrRow<0>(level, y, cb, cr, bgr, count);
+  } else {
+    ConvertYCbCrRow<1>(level, y, cb, cr, bgr, count);
+  }
 }

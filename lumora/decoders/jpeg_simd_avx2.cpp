@@ -1,6 +1,7 @@
 // Built with AVX2 (and without FMA, so that no multiply and add are fused); reached only through
-// the dispatch in jpeg_idct.cpp and jpeg_reconstruction.cpp. Includes nothing with inline
-// functions of its own beyond the butterfly, whose instances stay in this file.
+// the dispatch in jpeg_idct.cpp and jpeg_reconstruction_kernels.cpp. Includes nothing with inline
+// functions of its own beyond the butterfly and the sample loads, whose instances stay in this
+// file.
 #include "lumora/decoders/jpeg_simd_avx2.h"
 
 #if defined(__AVX2__)
@@ -8,8 +9,10 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "lumora/decoders/jpeg_idct_butterfly.h"
+#include "lumora/decoders/jpeg_sample_loads.h"
 
 namespace {
 
@@ -45,13 +48,19 @@ inline __m256i Descale(V8 x) {
   return _mm256_add_epi32(_mm256_srai_epi32(whole, 3), _mm256_set1_epi32(128));
 }
 
-// Rows a..a+3 of eight 32-bit samples each, clamped to bytes, as 32 bytes in row order.
-inline __m256i PackRows(const V8* rows) {
+// Four rows of eight 32-bit samples each, clamped to bytes, stored `stride` bytes apart.
+inline void StoreRows(const V8* rows, BYTE* pSamples, int stride) {
   __m256i w01 = _mm256_packs_epi32(Descale(rows[0]), Descale(rows[1]));
   __m256i w23 = _mm256_packs_epi32(Descale(rows[2]), Descale(rows[3]));
   // Per 128-bit half: rows 0..3, columns 0..3 in the low half and 4..7 in the high one.
   __m256i bytes = _mm256_packus_epi16(w01, w23);
-  return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  bytes = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples), low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + stride), _mm_unpackhi_epi64(low, low));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 2 * stride), high);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 3 * stride),
+                   _mm_unpackhi_epi64(high, high));
 }
 
 // The positions of blue (0), green (1) or red (2) bytes of pixels 0..15 in bytes 16 * part to
@@ -100,38 +109,20 @@ inline __m128i Narrow(__m256i x) {
   return _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
 }
 
+// `count` (8 or 16) samples from p as 16-bit lanes, or with kShift 1 half as many, each twice.
+template <int kShift>
 inline __m256i Widen(const BYTE* p, int count) {
-  __m128i bytes = count == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
-                              : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  return _mm256_cvtepu8_epi16(bytes);
+  return _mm256_cvtepu8_epi16(JpegLoadSamples<kShift>(p, count));
 }
 
-}  // namespace
-
-// The eight columns are the lanes of each row vector; after a transpose the eight rows are.
-void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples) {
-  V8 rows[8];
-  for (int r = 0; r < 8; ++r) {
-    __m256i coefficients =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pCoefficients + 8 * r));
-    rows[r] = AsV8(_mm256_cvtepi32_ps(coefficients)) * AsV8(_mm256_loadu_ps(pScaled + 8 * r));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pCoefficients + 8 * r), _mm256_setzero_si256());
-  }
-  V8 workspace[8], samples[8];
-  JpegButterfly(rows, workspace);
-  Transpose8(workspace);
-  JpegButterfly(workspace, samples);
-  Transpose8(samples);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pSamples), PackRows(samples));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pSamples + 32), PackRows(samples + 4));
-}
-
-int JpegConvertYCbCrRunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
+template <int kShift>
+int ConvertYCbCrRun(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
   int i = 0;
   while (count - i >= 8) {
     const int n = count - i >= 16 ? 16 : 8;
     __m256i blue, green, red;
-    ConvertLanes(Widen(y + i, n), Widen(cb + i, n), Widen(cr + i, n), blue, green, red);
+    ConvertLanes(Widen<0>(y + i, n), Widen<kShift>(cb + (i >> kShift), n),
+                 Widen<kShift>(cr + (i >> kShift), n), blue, green, red);
     __m128i b = Narrow(blue), g = Narrow(green), r = Narrow(red);
     BYTE* out = bgr + 3 * i;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Interleave<0>(b, g, r));
@@ -144,6 +135,34 @@ int JpegConvertYCbCrRunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE*
     i += n;
   }
   return i;
+}
+
+}  // namespace
+
+// The eight columns are the lanes of each row vector; after a transpose the eight rows are.
+void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
+  V8 rows[8];
+  for (int r = 0; r < 8; ++r) {
+    __m256i coefficients =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pCoefficients + 8 * r));
+    rows[r] = AsV8(_mm256_cvtepi32_ps(coefficients)) * AsV8(_mm256_loadu_ps(pScaled + 8 * r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pCoefficients + 8 * r), _mm256_setzero_si256());
+  }
+  V8 workspace[8], samples[8];
+  JpegButterfly(rows, workspace);
+  Transpose8(workspace);
+  JpegButterfly(workspace, samples);
+  Transpose8(samples);
+  StoreRows(samples, pSamples, stride);
+  StoreRows(samples + 4, pSamples + 4 * stride, stride);
+}
+
+int JpegConvertYCbCrRunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
+  return ConvertYCbCrRun<0>(y, cb, cr, bgr, count);
+}
+
+int JpegConvertYCbCrH2RunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {
+  return ConvertYCbCrRun<1>(y, cb, cr, bgr, count);
 }
 
 #endif

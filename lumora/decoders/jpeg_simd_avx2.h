@@ -5,8 +5,10 @@
 #include "platform/types.h"
 
 // JpegInverseDCT with all eight columns, then all eight rows, in one pass each.
-void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples);
+void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride);
 
 // The shift-only YCbCr conversion of the leading multiple of eight pixels of a row; answers how
 // many pixels it wrote.
 int JpegConvertYCbCrRunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count);
+// The same where each chroma sample covers two pixels across.
+int JpegConvertYCbCrH2RunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count);

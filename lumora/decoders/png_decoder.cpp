@@ -1,15 +1,17 @@
 #include "lumora/decoders/png_decoder.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 
+#include "lumora/codecs/libpng_api.h"
 #include "lumora/decoders/png_adam7.h"
 
 namespace {
+
+// Bound by BeginDecompress before any other use.
+const TWLibpng& Png() { return *TWGetLibpng(); }
 
 // The refusals worth naming, by the words of libpng's message (and of the decoder's own); the last
 // entry a message matches names it.
@@ -28,16 +30,16 @@ const struct {
 };
 
 void NoteReason(png_structp pPng, png_const_charp message) {
-  const char** reason = static_cast<const char**>(png_get_error_ptr(pPng));
+  const char** reason = static_cast<const char**>(Png().png_get_error_ptr(pPng));
   for (const auto& known : kReasons) {
     if (message && std::strstr(message, known.words)) *reason = known.reason;
   }
 }
 
 // libpng reports errors by calling this, which must not return; nothing reaches the terminal.
-[[noreturn]] void SilentError(png_structp pPng, png_const_charp message) {
+void SilentError(png_structp pPng, png_const_charp message) {
   NoteReason(pPng, message);
-  png_longjmp(pPng, 1);
+  Png().png_longjmp(pPng, 1);
 }
 // A header beyond the limits is named in a warning before the error that refuses it.
 void SilentWarning(png_structp pPng, png_const_charp message) { NoteReason(pPng, message); }
@@ -60,7 +62,7 @@ CTWPNG::CTWPNG(TWImageCallback* pCallback, ULONG userData) : CTWImageDecoder(pCa
 CTWPNG::~CTWPNG() { Release(); }
 
 void CTWPNG::ReleaseReader() {
-  if (m_pPng) png_destroy_read_struct(&m_pPng, m_pInfo ? &m_pInfo : nullptr, nullptr);
+  if (m_pPng) Png().png_destroy_read_struct(&m_pPng, m_pInfo ? &m_pInfo : nullptr, nullptr);
   m_pPng = nullptr;
   m_pInfo = nullptr;
 }
@@ -81,14 +83,16 @@ int CTWPNG::BeginDecompress() {
   m_rowsLeft = 0;
   m_bRemap = false;
   m_pszReason = nullptr;
-  m_pPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_pszReason, SilentError, SilentWarning);
-  if (m_pPng) m_pInfo = png_create_info_struct(m_pPng);
+  if (!TWGetLibpng()) return Refuse("PNG needs libpng, which cannot be loaded");
+  m_pPng =
+      Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_pszReason, SilentError, SilentWarning);
+  if (m_pPng) m_pInfo = Png().png_create_info_struct(m_pPng);
   if (!m_pInfo) {
     ReleaseReader();
     return Conclude(TW_DECODE_ERROR);
   }
-  png_set_user_limits(m_pPng, kTWMaxImageDimension, kTWMaxImageDimension);
-  png_set_progressive_read_fn(m_pPng, this, OnInfo, OnRow, OnEnd);
+  Png().png_set_user_limits(m_pPng, kTWMaxImageDimension, kTWMaxImageDimension);
+  Png().png_set_progressive_read_fn(m_pPng, this, OnInfo, OnRow, OnEnd);
   return TW_DECODE_MORE;
 }
 
@@ -104,8 +108,8 @@ int CTWPNG::Decompress(const void* pData, LONG length) {
 
 // libpng leaves by longjmp on an error, so this frame holds nothing that needs destroying.
 int CTWPNG::Feed(const BYTE* pData, size_t length) {
-  if (setjmp(png_jmpbuf(m_pPng))) return TW_DECODE_ERROR;
-  png_process_data(m_pPng, m_pInfo, const_cast<BYTE*>(pData), length);
+  if (setjmp(TW_PNG_JMPBUF(&Png(), m_pPng))) return TW_DECODE_ERROR;
+  Png().png_process_data(m_pPng, m_pInfo, const_cast<BYTE*>(pData), length);
   return TW_DECODE_MORE;
 }
 
@@ -116,37 +120,37 @@ int CTWPNG::EndDecompress() {
 }
 
 void CTWPNG::OnInfo(png_structp pPng, png_infop) {
-  CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
-  if (!self->SetUpImage()) png_error(pPng, "unsupported");
+  CTWPNG* self = static_cast<CTWPNG*>(Png().png_get_progressive_ptr(pPng));
+  if (!self->SetUpImage()) Png().png_error(pPng, "unsupported");
   self->ReportHeader();
 }
 
 void CTWPNG::OnRow(png_structp pPng, png_bytep pRow, png_uint_32 rowNumber, int pass) {
-  CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
+  CTWPNG* self = static_cast<CTWPNG*>(Png().png_get_progressive_ptr(pPng));
   if (pRow) self->DeliverRow(pRow, static_cast<int>(rowNumber), pass);
 }
 
 void CTWPNG::OnEnd(png_structp pPng, png_infop) {
-  CTWPNG* self = static_cast<CTWPNG*>(png_get_progressive_ptr(pPng));
+  CTWPNG* self = static_cast<CTWPNG*>(Png().png_get_progressive_ptr(pPng));
   // libpng only warns when the compressed data ends or breaks before the last row and reads on to
   // IEND; such an image is corrupt, not complete.
-  if (self->m_rowsLeft > 0) png_error(pPng, "rows missing");
+  if (self->m_rowsLeft > 0) Png().png_error(pPng, "rows missing");
   self->ReportComplete();
   self->Conclude(TW_DECODE_COMPLETE);
 }
 
 // The transformations that give the row format, the colour table and the buffers.
 bool CTWPNG::SetUpImage() {
-  m_width = static_cast<int>(png_get_image_width(m_pPng, m_pInfo));
-  m_height = static_cast<int>(png_get_image_height(m_pPng, m_pInfo));
+  m_width = static_cast<int>(Png().png_get_image_width(m_pPng, m_pInfo));
+  m_height = static_cast<int>(Png().png_get_image_height(m_pPng, m_pInfo));
   if (m_width <= 0 || m_height <= 0) return false;
-  int fileDepth = png_get_bit_depth(m_pPng, m_pInfo);
+  int fileDepth = Png().png_get_bit_depth(m_pPng, m_pInfo);
   ChooseRowFormat();
-  png_read_update_info(m_pPng, m_pInfo);
-  if (png_get_rowbytes(m_pPng, m_pInfo) != static_cast<size_t>(m_width) * m_pixelBytes) {
+  Png().png_read_update_info(m_pPng, m_pInfo);
+  if (Png().png_get_rowbytes(m_pPng, m_pInfo) != static_cast<size_t>(m_width) * m_pixelBytes) {
     return false;
   }
-  int colorType = png_get_color_type(m_pPng, m_pInfo);
+  int colorType = Png().png_get_color_type(m_pPng, m_pInfo);
   if (m_pixelBytes == 1) {
     bool built = colorType == PNG_COLOR_TYPE_PALETTE ? BuildPalette() : BuildGreyRamp(fileDepth);
     if (!built) return false;
@@ -156,7 +160,7 @@ bool CTWPNG::SetUpImage() {
   m_pRows = new (std::nothrow) BYTE[m_stride];
   if (!m_pRows) return false;
   m_rowsLeft = m_height;
-  if (png_get_interlace_type(m_pPng, m_pInfo) == PNG_INTERLACE_ADAM7) {
+  if (Png().png_get_interlace_type(m_pPng, m_pInfo) == PNG_INTERLACE_ADAM7) {
     m_rowsLeft = 0;
     for (const TWAdam7Pass& p : kTWAdam7Passes) {
       if (p.xStart < m_width && p.yStart < m_height) {
@@ -164,7 +168,7 @@ bool CTWPNG::SetUpImage() {
       }
     }
     size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
-    if (bytes > kMaxInterlacedBytes) png_error(m_pPng, "interlaced image too large");
+    if (bytes > kMaxInterlacedBytes) Png().png_error(m_pPng, "interlaced image too large");
     m_pImage = new (std::nothrow) BYTE[bytes];
     if (!m_pImage) return false;
   }
@@ -174,11 +178,11 @@ bool CTWPNG::SetUpImage() {
 // Sets the transformations before png_read_update_info; the colour type and depth it reads are
 // still the file's own.
 void CTWPNG::ChooseRowFormat() {
-  int colorType = png_get_color_type(m_pPng, m_pInfo);
-  int depth = png_get_bit_depth(m_pPng, m_pInfo);
-  bool trns = png_get_valid(m_pPng, m_pInfo, PNG_INFO_tRNS) != 0;
-  if (depth == 16) png_set_scale_16(m_pPng);
-  if (depth < 8) png_set_packing(m_pPng);
+  int colorType = Png().png_get_color_type(m_pPng, m_pInfo);
+  int depth = Png().png_get_bit_depth(m_pPng, m_pInfo);
+  bool trns = Png().png_get_valid(m_pPng, m_pInfo, PNG_INFO_tRNS) != 0;
+  if (depth == 16) Png().png_set_scale_16(m_pPng);
+  if (depth < 8) Png().png_set_packing(m_pPng);
   bool indexed = colorType == PNG_COLOR_TYPE_PALETTE ||
                  (colorType == PNG_COLOR_TYPE_GRAY && (depth <= 8 || !trns));
   if (indexed) {
@@ -187,9 +191,9 @@ void CTWPNG::ChooseRowFormat() {
     return;
   }
   bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
-  if (trns) png_set_tRNS_to_alpha(m_pPng);
-  if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(m_pPng);
-  png_set_bgr(m_pPng);
+  if (trns) Png().png_set_tRNS_to_alpha(m_pPng);
+  if (!(colorType & PNG_COLOR_MASK_COLOR)) Png().png_set_gray_to_rgb(m_pPng);
+  Png().png_set_bgr(m_pPng);
   m_bitsPerPixel = alpha ? 32 : 24;
   m_pixelBytes = alpha ? 4 : 3;
   if (alpha) m_transparentIndex = kTWAlphaTransparency;
@@ -198,7 +202,8 @@ void CTWPNG::ChooseRowFormat() {
 bool CTWPNG::BuildPalette() {
   png_colorp colours = nullptr;
   int count = 0;
-  if (!png_get_PLTE(m_pPng, m_pInfo, &colours, &count) || count < 1 || count > 256) return false;
+  if (!Png().png_get_PLTE(m_pPng, m_pInfo, &colours, &count) || count < 1 || count > 256)
+    return false;
   m_pPalette = new (std::nothrow) BYTE[1 + 3 * count];
   if (!m_pPalette) return false;
   m_pPalette[0] = static_cast<BYTE>(count - 1);
@@ -212,7 +217,7 @@ bool CTWPNG::BuildPalette() {
   m_bRemap = count < 256;
   png_bytep alphas = nullptr;
   int alphaCount = 0;
-  if (png_get_tRNS(m_pPng, m_pInfo, &alphas, &alphaCount, nullptr) && alphas) {
+  if (Png().png_get_tRNS(m_pPng, m_pInfo, &alphas, &alphaCount, nullptr) && alphas) {
     for (int i = 0; i < std::min(alphaCount, count); ++i) {
       if (alphas[i] >= kHalfAlpha) continue;
       if (m_transparentIndex == -1) {
@@ -234,7 +239,7 @@ bool CTWPNG::BuildGreyRamp(int depth) {
   m_pPalette[0] = static_cast<BYTE>(entries - 1);
   for (int i = 0; i < entries; ++i) std::memset(m_pPalette + 1 + 3 * i, i * 255 / (entries - 1), 3);
   png_color_16p colour = nullptr;
-  if (depth <= 8 && png_get_tRNS(m_pPng, m_pInfo, nullptr, nullptr, &colour) && colour &&
+  if (depth <= 8 && Png().png_get_tRNS(m_pPng, m_pInfo, nullptr, nullptr, &colour) && colour &&
       colour->gray < entries) {
     m_transparentIndex = colour->gray;
   }

@@ -12,6 +12,10 @@ namespace {
 // The first mapping; a larger one is asked for at twice the size, so a file of n bytes costs
 // about log2(n / 64 KB) moves, each only of page tables.
 constexpr size_t kFirstBytes = size_t(64) << 10;
+// A mapping from this size on (a file of megabytes) is asked to be huge pages, as large bitmaps
+// are: a 36 MB file then costs a few dozen page faults instead of nine thousand. The hint stays
+// with the mapping when it grows or moves.
+constexpr size_t kHugePagesBytes = size_t(8) << 20;
 
 size_t PageSize() {
   static const size_t s_pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -33,6 +37,7 @@ bool CTiffChunkPages::Reserve(size_t bytes) {
     pages = mremap(m_pBase, m_capacity, capacity, MREMAP_MAYMOVE);
   }
   if (pages == MAP_FAILED) return false;
+  if (capacity >= kHugePagesBytes) madvise(pages, capacity, MADV_HUGEPAGE);
   m_pBase = static_cast<BYTE*>(pages);
   m_capacity = capacity;
   return true;

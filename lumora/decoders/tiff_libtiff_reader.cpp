@@ -1,11 +1,10 @@
 #include "lumora/decoders/tiff_libtiff_reader.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "lumora/codecs/libtiff_api.h"
 #include "lumora/framework/image_decoder.h"
 
 namespace {
@@ -56,14 +55,16 @@ bool CTiffLibtiffReader::Open(const BYTE* pFile, size_t size) {
   Close();
   m_pszRefusal = nullptr;
   m_file = {pFile, size, 0};
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  m_pApi = TWGetLibtiff();
+  if (!m_pApi) return RefuseWith("TIFF of this kind needs libtiff, which cannot be loaded");
+  TIFFOpenOptions* options = m_pApi->TIFFOpenOptionsAlloc();
   if (!options) return false;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxBandBytes));
-  m_pTiff = TIFFClientOpenExt("memory", "r", &m_file, ReadProc, WriteProc, SeekProc, CloseProc,
-                              SizeProc, MapProc, UnmapProc, options);
-  TIFFOpenOptionsFree(options);
+  m_pApi->TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
+  m_pApi->TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+  m_pApi->TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxBandBytes));
+  m_pTiff = m_pApi->TIFFClientOpenExt("memory", "r", &m_file, ReadProc, WriteProc, SeekProc,
+                                      CloseProc, SizeProc, MapProc, UnmapProc, options);
+  m_pApi->TIFFOpenOptionsFree(options);
   if (!m_pTiff || !ChooseKind()) {
     Close();
     return false;
@@ -74,11 +75,11 @@ bool CTiffLibtiffReader::Open(const BYTE* pFile, size_t size) {
 void CTiffLibtiffReader::Close() {
   if (m_pRgba) {
     TIFFRGBAImage* image = static_cast<TIFFRGBAImage*>(m_pRgba);
-    TIFFRGBAImageEnd(image);
+    m_pApi->TIFFRGBAImageEnd(image);
     delete image;
     m_pRgba = nullptr;
   }
-  if (m_pTiff) TIFFClose(m_pTiff);
+  if (m_pTiff) m_pApi->TIFFClose(m_pTiff);
   m_pTiff = nullptr;
   delete[] m_pBand;
   m_pBand = nullptr;
@@ -99,14 +100,14 @@ bool CTiffLibtiffReader::RefuseWith(const char* pszReason) {
 bool CTiffLibtiffReader::ChooseKind() {
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = 0, format = SAMPLEFORMAT_UINT;
-  if (!TIFFGetField(m_pTiff, TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(m_pTiff, TIFFTAG_IMAGELENGTH, &height) ||
-      !TIFFGetField(m_pTiff, TIFFTAG_PHOTOMETRIC, &photometric)) {
+  if (!m_pApi->TIFFGetField(m_pTiff, TIFFTAG_IMAGEWIDTH, &width) ||
+      !m_pApi->TIFFGetField(m_pTiff, TIFFTAG_IMAGELENGTH, &height) ||
+      !m_pApi->TIFFGetField(m_pTiff, TIFFTAG_PHOTOMETRIC, &photometric)) {
     return false;
   }
-  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLEFORMAT, &format);
+  m_pApi->TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  m_pApi->TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  m_pApi->TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLEFORMAT, &format);
   if (width == 0 || height == 0) return false;
   if (width > kTWMaxImageDimension || height > kTWMaxImageDimension) {
     return RefuseWith("TIFF image wider or taller than 1048576 pixels is not supported");
@@ -118,11 +119,12 @@ bool CTiffLibtiffReader::ChooseKind() {
   m_height = static_cast<int>(height);
   m_bits = bits;
   m_photometric = photometric;
-  m_bTiled = TIFFIsTiled(m_pTiff) != 0;
-  const uint32_t striles = m_bTiled ? TIFFNumberOfTiles(m_pTiff) : TIFFNumberOfStrips(m_pTiff);
+  m_bTiled = m_pApi->TIFFIsTiled(m_pTiff) != 0;
+  const uint32_t striles =
+      m_bTiled ? m_pApi->TIFFNumberOfTiles(m_pTiff) : m_pApi->TIFFNumberOfStrips(m_pTiff);
   for (uint32_t strile = 0; strile < striles && !m_bCutShort; ++strile) {
-    uint64_t offset = TIFFGetStrileOffset(m_pTiff, strile);
-    uint64_t count = TIFFGetStrileByteCount(m_pTiff, strile);
+    uint64_t offset = m_pApi->TIFFGetStrileOffset(m_pTiff, strile);
+    uint64_t count = m_pApi->TIFFGetStrileByteCount(m_pTiff, strile);
     m_bCutShort = offset > m_file.size || count > m_file.size - offset;
   }
   m_bIndexed = samples == 1 && format == SAMPLEFORMAT_UINT && IsIndexDepth(bits) &&
@@ -130,19 +132,19 @@ bool CTiffLibtiffReader::ChooseKind() {
                 (photometric == PHOTOMETRIC_PALETTE && bits <= 8));
   if (m_bTiled) {
     uint32_t tileWidth = 0, tileLength = 0;
-    TIFFGetField(m_pTiff, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(m_pTiff, TIFFTAG_TILELENGTH, &tileLength);
+    m_pApi->TIFFGetField(m_pTiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    m_pApi->TIFFGetField(m_pTiff, TIFFTAG_TILELENGTH, &tileLength);
     if (tileWidth == 0 || tileLength == 0) return false;
     m_bandRows = static_cast<int>(std::min<uint32_t>(tileLength, height));
     size_t across = (width + tileWidth - 1) / tileWidth;
-    m_bandRowBytes =
-        m_bIndexed ? across * static_cast<size_t>(TIFFTileRowSize64(m_pTiff)) : size_t{width} * 4;
+    m_bandRowBytes = m_bIndexed ? across * static_cast<size_t>(m_pApi->TIFFTileRowSize64(m_pTiff))
+                                : size_t{width} * 4;
   } else {
     uint32_t rowsPerStrip = height;
-    TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    m_pApi->TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     m_bandRows = static_cast<int>(std::clamp<uint32_t>(rowsPerStrip, 1, height));
     m_bandRowBytes =
-        m_bIndexed ? static_cast<size_t>(TIFFScanlineSize64(m_pTiff)) : size_t{width} * 4;
+        m_bIndexed ? static_cast<size_t>(m_pApi->TIFFScanlineSize64(m_pTiff)) : size_t{width} * 4;
   }
   if (m_bandRowBytes == 0 || m_bandRowBytes > kMaxBandBytes / static_cast<size_t>(m_bandRows)) {
     return RefuseWith("TIFF strips or tiles too large to hold");
@@ -153,29 +155,29 @@ bool CTiffLibtiffReader::ChooseKind() {
   if (m_bIndexed) {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     if (photometric == PHOTOMETRIC_PALETTE &&
-        !TIFFGetField(m_pTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        !m_pApi->TIFFGetField(m_pTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
       return false;  // libtiff drops a colour map it cannot read
     }
     if (!m_bTiled) return true;
-    tmsize_t tileBytes = TIFFTileSize(m_pTiff);
+    tmsize_t tileBytes = m_pApi->TIFFTileSize(m_pTiff);
     if (tileBytes <= 0 || static_cast<size_t>(tileBytes) > kMaxBandBytes) return false;
     m_pTile = new (std::nothrow) BYTE[tileBytes];
     return m_pTile != nullptr;
   }
   char message[1024];
-  if (!TIFFRGBAImageOK(m_pTiff, message)) {
+  if (!m_pApi->TIFFRGBAImageOK(m_pTiff, message)) {
     return RefuseWith("TIFF of this colour model or depth is not supported");
   }
   TIFFRGBAImage* image = new (std::nothrow) TIFFRGBAImage;
   if (!image) return false;
-  if (!TIFFRGBAImageBegin(image, m_pTiff, 1, message)) {
+  if (!m_pApi->TIFFRGBAImageBegin(image, m_pTiff, 1, message)) {
     delete image;
     return false;
   }
   // Rows as the file stores them, as the own reading and the index rows take them: the file's own
   // orientation asked for, libtiff turns nothing.
   uint16_t orientation = ORIENTATION_TOPLEFT;
-  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_ORIENTATION, &orientation);
+  m_pApi->TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_ORIENTATION, &orientation);
   image->req_orientation = orientation;
   m_pRgba = image;
   return true;
@@ -188,7 +190,7 @@ BYTE* CTiffLibtiffReader::NewColourTable() const {
   table[0] = static_cast<BYTE>(entries - 1);
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
   if (m_photometric == PHOTOMETRIC_PALETTE &&
-      TIFFGetField(m_pTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+      m_pApi->TIFFGetField(m_pTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
     for (int i = 0; i < entries; ++i) {
       // The 16-bit intensities' high bytes, as the own reading takes them.
       table[1 + 3 * i] = static_cast<BYTE>(blue[i] >> 8);
@@ -232,16 +234,16 @@ bool CTiffLibtiffReader::LoadIndexBand(int top) {
     // A strip that decodes to fewer bytes than its rows take is corrupt.
     const tmsize_t needed =
         static_cast<tmsize_t>(m_bandRowBytes * std::min(m_bandRows, m_height - top));
-    uint32_t strip = TIFFComputeStrip(m_pTiff, static_cast<uint32_t>(top), 0);
-    return TIFFReadEncodedStrip(m_pTiff, strip, m_pBand, needed) == needed;
+    uint32_t strip = m_pApi->TIFFComputeStrip(m_pTiff, static_cast<uint32_t>(top), 0);
+    return m_pApi->TIFFReadEncodedStrip(m_pTiff, strip, m_pBand, needed) == needed;
   }
   uint32_t tileWidth = 0;
-  TIFFGetField(m_pTiff, TIFFTAG_TILEWIDTH, &tileWidth);
-  const size_t tileRowBytes = static_cast<size_t>(TIFFTileRowSize64(m_pTiff));
-  const tmsize_t tileBytes = TIFFTileSize(m_pTiff);
+  m_pApi->TIFFGetField(m_pTiff, TIFFTAG_TILEWIDTH, &tileWidth);
+  const size_t tileRowBytes = static_cast<size_t>(m_pApi->TIFFTileRowSize64(m_pTiff));
+  const tmsize_t tileBytes = m_pApi->TIFFTileSize(m_pTiff);
   for (uint32_t x = 0, k = 0; x < static_cast<uint32_t>(m_width); x += tileWidth, ++k) {
-    uint32_t tile = TIFFComputeTile(m_pTiff, x, static_cast<uint32_t>(top), 0, 0);
-    if (TIFFReadEncodedTile(m_pTiff, tile, m_pTile, tileBytes) != tileBytes) return false;
+    uint32_t tile = m_pApi->TIFFComputeTile(m_pTiff, x, static_cast<uint32_t>(top), 0, 0);
+    if (m_pApi->TIFFReadEncodedTile(m_pTiff, tile, m_pTile, tileBytes) != tileBytes) return false;
     for (int r = 0; r < m_bandRows; ++r) {
       std::memcpy(m_pBand + r * m_bandRowBytes + k * tileRowBytes, m_pTile + r * tileRowBytes,
                   tileRowBytes);
@@ -255,8 +257,8 @@ bool CTiffLibtiffReader::LoadRgbaBand(int top) {
   int rows = std::min(m_bandRows, m_height - top);
   image->row_offset = top;
   image->col_offset = 0;
-  return TIFFRGBAImageGet(image, reinterpret_cast<uint32_t*>(m_pBand),
-                          static_cast<uint32_t>(m_width), static_cast<uint32_t>(rows)) != 0;
+  return m_pApi->TIFFRGBAImageGet(image, reinterpret_cast<uint32_t*>(m_pBand),
+                                  static_cast<uint32_t>(m_width), static_cast<uint32_t>(rows)) != 0;
 }
 
 // Samples first pixel in the high-order bits; of 16-bit samples (in the machine's order once

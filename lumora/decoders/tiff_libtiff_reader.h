@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 struct tiff;
+struct TWLibtiff;
 
 // The file as libtiff's client procedures see it.
 struct CTiffMemoryFile {
@@ -59,6 +60,7 @@ class CTiffLibtiffReader {
   void IndexRow(const BYTE* pIn, BYTE* pOut) const;
   void RgbaRow(const DWORD* pIn, BYTE* pOut) const;
 
+  const TWLibtiff* m_pApi = nullptr;  // bound at the first Open
   tiff* m_pTiff = nullptr;
   CTiffMemoryFile m_file = {};
   int m_width = 0;

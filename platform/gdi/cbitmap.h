@@ -18,4 +18,5 @@ class CBitmap : public CGdiObject {
   int GetBitmap(BITMAP* pBitMap) const;
   DWORD SetBitmapBits(DWORD dwCount, const void* lpBits);
   DWORD GetBitmapBits(DWORD dwCount, LPVOID lpBits) const;
+  UINT GetWrapperType() const override { return OBJ_BITMAP; }
 };

@@ -13,4 +13,5 @@ class CBrush : public CGdiObject {
   BOOL CreateSolidBrush(COLORREF crColor);
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
   int GetLogBrush(LOGBRUSH* pLogBrush) const;
+  UINT GetWrapperType() const override { return OBJ_BRUSH; }
 };

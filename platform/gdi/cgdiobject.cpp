@@ -11,16 +11,7 @@ typedef CWrapperMap<CGdiObject, HGDIOBJ> CGdiWrapperMap;
 namespace {
 
 bool KindMatches(CGdiObject* object, DWORD type) {
-  switch (type) {
-    case OBJ_BITMAP:
-      return dynamic_cast<CBitmap*>(object) != nullptr;
-    case OBJ_PAL:
-      return dynamic_cast<CPalette*>(object) != nullptr;
-    case OBJ_BRUSH:
-      return dynamic_cast<CBrush*>(object) != nullptr;
-    default:
-      return false;
-  }
+  return type != 0 && object->GetWrapperType() == type;
 }
 
 }  // namespace

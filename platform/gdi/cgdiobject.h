@@ -27,6 +27,9 @@ class CGdiObject {
   UINT GetObjectType() const;
   BOOL CreateStockObject(int nIndex);
   BOOL UnrealizeObject() { return m_hObject != nullptr; }
+  // The object type this wrapper holds (OBJ_BITMAP, OBJ_PAL, OBJ_BRUSH; 0 for none): FromHandle
+  // asks it for every handle it looks up, far more cheaply than a cast across libraries.
+  virtual UINT GetWrapperType() const { return 0; }
 
  protected:
   bool m_bTemporary = false;

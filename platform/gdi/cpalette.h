@@ -14,4 +14,5 @@ class CPalette : public CGdiObject {
   UINT SetPaletteEntries(UINT nStartIndex, UINT nNumEntries, LPPALETTEENTRY lpPaletteColors);
   UINT GetNearestPaletteIndex(COLORREF crColor) const;
   BOOL ResizePalette(UINT nNumEntries);
+  UINT GetWrapperType() const override { return OBJ_PAL; }
 };

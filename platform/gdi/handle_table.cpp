@@ -4,8 +4,6 @@
 
 namespace {
 
-const void* const kTombstone = reinterpret_cast<const void*>(uintptr_t(1));
-
 size_t HashPointer(const void* key) {
   uint64_t v = reinterpret_cast<uintptr_t>(key);
   v ^= v >> 33;
@@ -30,14 +28,12 @@ size_t CHandleTable::SlotOf(const void* key) const {
 
 bool CHandleTable::Grow() {
   size_t capacity = m_nCapacity ? m_nCapacity * 2 : 64;
-  // Stay at the same size when only tombstones fill the table.
-  if (m_nCount * 4 < m_nCapacity) capacity = m_nCapacity;
   Slot* slots = static_cast<Slot*>(m_pfnAllocate(capacity, sizeof(Slot)));
   if (!slots) return false;
   size_t mask = capacity - 1;
   for (size_t i = 0; i < m_nCapacity; ++i) {
     const void* key = m_pSlots[i].key;
-    if (!key || key == kTombstone) continue;
+    if (!key) continue;
     size_t j = HashPointer(key) & mask;
     while (slots[j].key) j = (j + 1) & mask;
     slots[j] = m_pSlots[i];
@@ -45,43 +41,50 @@ bool CHandleTable::Grow() {
   std::free(m_pSlots);
   m_pSlots = slots;
   m_nCapacity = capacity;
-  m_nUsed = m_nCount;
   return true;
 }
 
 bool CHandleTable::Insert(const void* key, void* value) {
-  if (!key || key == kTombstone) return false;
+  if (!key) return false;
   size_t found = SlotOf(key);
   if (found != SIZE_MAX) {
     m_pSlots[found].value = value;
     return true;
   }
-  if ((m_nUsed + 1) * 2 > m_nCapacity && !Grow()) return false;
+  if ((m_nCount + 1) * 2 > m_nCapacity && !Grow()) return false;
   size_t mask = m_nCapacity - 1;
   size_t i = HashPointer(key) & mask;
-  while (m_pSlots[i].key && m_pSlots[i].key != kTombstone) i = (i + 1) & mask;
-  if (!m_pSlots[i].key) ++m_nUsed;
+  while (m_pSlots[i].key) i = (i + 1) & mask;
   m_pSlots[i] = {key, value};
   ++m_nCount;
   return true;
 }
 
 void* CHandleTable::Find(const void* key) const {
-  if (!key || key == kTombstone) return nullptr;
+  if (!key) return nullptr;
   size_t i = SlotOf(key);
   return i == SIZE_MAX ? nullptr : m_pSlots[i].value;
 }
 
-bool CHandleTable::Contains(const void* key) const {
-  return key && key != kTombstone && SlotOf(key) != SIZE_MAX;
-}
+bool CHandleTable::Contains(const void* key) const { return key && SlotOf(key) != SIZE_MAX; }
 
+// The entries after the hole that would no longer be found across it move back into it, so that
+// no marks of erased entries lengthen later searches (device contexts come and go for every row).
 void* CHandleTable::Erase(const void* key) {
-  if (!key || key == kTombstone) return nullptr;
-  size_t i = SlotOf(key);
-  if (i == SIZE_MAX) return nullptr;
-  void* value = m_pSlots[i].value;
-  m_pSlots[i] = {kTombstone, nullptr};
+  if (!key) return nullptr;
+  size_t hole = SlotOf(key);
+  if (hole == SIZE_MAX) return nullptr;
+  void* value = m_pSlots[hole].value;
+  size_t mask = m_nCapacity - 1;
+  for (size_t j = (hole + 1) & mask; m_pSlots[j].key; j = (j + 1) & mask) {
+    size_t home = HashPointer(m_pSlots[j].key) & mask;
+    // Movable when the hole lies on the way from the entry's home slot to where it is.
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      m_pSlots[hole] = m_pSlots[j];
+      hole = j;
+    }
+  }
+  m_pSlots[hole] = {nullptr, nullptr};
   --m_nCount;
   return value;
 }
@@ -89,6 +92,6 @@ void* CHandleTable::Erase(const void* key) {
 void CHandleTable::ForEach(void (*fn)(const void*, void*, void*), void* context) const {
   for (size_t i = 0; i < m_nCapacity; ++i) {
     const void* key = m_pSlots[i].key;
-    if (key && key != kTombstone) fn(key, m_pSlots[i].value, context);
+    if (key) fn(key, m_pSlots[i].value, context);
   }
 }

@@ -27,8 +27,10 @@ class CHandleTable {
   void ForEach(void (*fn)(const void* key, void* value, void* context), void* context) const;
 
  private:
+  // Open addressing with linear probing; erasing moves later entries back, so a slot is either
+  // an entry or empty.
   struct Slot {
-    const void* key;  // null: empty; kTombstone: erased
+    const void* key;  // null: empty
     void* value;
   };
   size_t SlotOf(const void* key) const;
@@ -38,5 +40,4 @@ class CHandleTable {
   Slot* m_pSlots = nullptr;
   size_t m_nCapacity = 0;  // a power of two
   size_t m_nCount = 0;
-  size_t m_nUsed = 0;  // entries plus tombstones
 };

@@ -1,8 +1,8 @@
 #!/bin/sh
 # `cmake --install` into a new prefix, then use what it installed as a user would: the installed
-# lumora decodes a sample (to the same picture as the build's), every installed header compiles
-# on its own, and a program outside the tree builds and runs against the installed library through
-# find_package(Lumora) and through pkg-config.
+# lumora decodes samples (to the same pictures as the build's, also through the libraries it opens
+# at run time), every installed header compiles on its own, and a program outside the tree builds
+# and runs against the installed library through find_package(Lumora) and through pkg-config.
 # Usage: install_test.sh CMAKE SOURCE_DIR BUILD_DIR; CONSUMER_CXXFLAGS go to every compiler run.
 set -eu
 flags=${CONSUMER_CXXFLAGS:-}
@@ -29,6 +29,11 @@ expected="$box/expected.png"
 env -u LD_LIBRARY_PATH "$prefix/bin/lumora" decode -o "$box/installed.png" "$source/samples/photo-420.jpg" >/dev/null ||
   fail "the installed lumora decode failed"
 cmp -s "$expected" "$box/installed.png" || fail "the installed lumora wrote another picture"
+# libtiff is opened only when a file needs it, as this LZW one does: the installed program finds it.
+"$build/bin/lumora" decode -o "$box/expected-tiff.ppm" "$source/tests/data/tiff/lzw.tif" >/dev/null
+env -u LD_LIBRARY_PATH "$prefix/bin/lumora" decode -o "$box/installed-tiff.ppm" \
+  "$source/tests/data/tiff/lzw.tif" >/dev/null || fail "the installed lumora could not decode through libtiff"
+cmp -s "$box/expected-tiff.ppm" "$box/installed-tiff.ppm" || fail "the installed lumora decoded the TIFF otherwise"
 taken=$(ldd "$prefix/bin/lumora" | sed -n 's/^[[:space:]]*liblumora\.so => \([^ ]*\) .*/\1/p')
 [ -n "$taken" ] && [ "$(readlink -f "$taken")" = "$(readlink -f "$libdir/liblumora.so")" ] ||
   fail "the installed lumora takes liblumora.so from \"$taken\", not from $libdir"

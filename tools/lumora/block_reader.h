@@ -1,9 +1,8 @@
-// An input file ("-" is standard input) read a block at a time as the decode takes it, so that
+// An input file ("-" is standard input) read a buffer at a time as the decode takes it, so that
 // no copy of the whole file is made.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 #include "platform/types.h"
@@ -26,7 +25,7 @@ class CBlockReader {
   size_t Size() const { return m_size; }
 
  private:
-  FILE* m_pFile = nullptr;
+  int m_fd = -1;
   bool m_bStdin = false;
   size_t m_size = 0;
   int m_error = 0;

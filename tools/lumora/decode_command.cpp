@@ -1,5 +1,6 @@
 #include "tools/lumora/decode_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,24 +112,21 @@ bool WriteOutputs(CStreamDecode& decode, const CDecodeRequest& request, std::str
   return true;
 }
 
-// Feeds the data in blocks of `block` bytes as they are read, starting with the `have` bytes of
-// the head already in `buffer` (a whole number of blocks); false with the reason when reading
-// fails.
+// Feeds the data in pieces of `block` bytes, starting with the `have` bytes already in `buffer` (a
+// whole number of pieces) and reading a buffer at a time after them; false with the reason when
+// reading fails.
 bool FeedFile(CStreamDecode& decode, CBlockReader& input, std::vector<BYTE>& buffer, size_t have,
               size_t block, CProgressBar& progress, std::string& error) {
-  size_t fed = 0, at = 0, asked = buffer.size();
+  size_t fed = 0;
   bool more = true;
-  while (more && at < have) {
-    size_t piece = std::min(block, have - at);
-    more = decode.Feed(buffer.data() + at, piece);
-    at += piece;
-    fed += piece;
-    progress.Update(fed);
-    if (at == have && have == asked) {
-      asked = block;
-      have = input.Read(buffer.data(), asked);
-      at = 0;
+  while (more && have > 0) {
+    for (size_t at = 0; more && at < have; at += block) {
+      more = decode.Feed(buffer.data() + at, std::min(block, have - at));
     }
+    fed += have;
+    progress.Update(fed);
+    // A short read was the end of the data.
+    have = more && have == buffer.size() ? input.Read(buffer.data(), buffer.size()) : 0;
   }
   return !input.Failed(error);
 }
@@ -141,6 +139,35 @@ size_t BlockBytes(long block, const CBlockReader& input) {
   return std::max<size_t>(1, std::min(size_t(block), limit));
 }
 
+// The input is read this much at a time (a whole number of blocks), so that small blocks do not
+// each cost a read of their own; the buffer stays small beside the picture, and no larger than a
+// small file.
+size_t ReadBufferBytes(size_t block, const CBlockReader& input) {
+  const size_t kReadBytes = size_t(64) << 10;
+  size_t wanted = std::max(kHeadBytes, kReadBytes);
+  if (input.Size() > 0) wanted = std::min(wanted, input.Size());
+  return (wanted + block - 1) / block * block;
+}
+
+// After the data: writes what was asked for and reports the outcome; answers the exit status.
+int FinishDecode(CStreamDecode& decode, const CDecodeRequest& request) {
+  std::string reason, file, error;
+  const int status = decode.Verdict(reason);
+  // Without the image's picture (no header, or one too large to hold) nothing is written.
+  const bool bPicture = decode.HasPicture();
+  // The window holds the picture -o writes; unless --bitmap wants the stream's own, that copy goes.
+  if (request.bitmapOutput.empty()) decode.ReleaseStream();
+  if (bPicture && !WriteOutputs(decode, request, file, error)) {
+    return ToolFailure(kName, file, error, 2);
+  }
+  if (status != 0) return ToolFailure(kName, request.path, reason, status);
+  if (request.output == "-" || request.bitmapOutput == "-") return 0;  // the picture has stdout
+  std::printf("%s: %s %dx%d on the %s screen, complete%s%s\n", request.path.c_str(),
+              decode.TypeName().c_str(), decode.Width(), decode.Height(), request.display.c_str(),
+              request.output.empty() ? "" : " -> ", request.output.c_str());
+  return 0;
+}
+
 int RunDecode(int argc, char** argv) {
   CDecodeRequest request;
   std::string error;
@@ -148,36 +175,26 @@ int RunDecode(int argc, char** argv) {
   CBlockReader input;
   if (!input.Open(request.path, error)) return ToolFailure(kName, request.path, error, 2);
   const size_t block = BlockBytes(request.block, input);
-  std::vector<BYTE> buffer((kHeadBytes + block - 1) / block * block);
+  std::vector<BYTE> buffer(ReadBufferBytes(block, input));
   size_t have = input.Read(buffer.data(), buffer.size());
   if (input.Failed(error)) return ToolFailure(kName, request.path, error, 2);
-  error = ImageSignatureMismatch(request.type, buffer.data(), have, request.path.c_str());
+  // The type is told from the first blocks that hold kHeadBytes, however much was read.
+  const size_t head = std::min(have, (kHeadBytes + block - 1) / block * block);
+  error = ImageSignatureMismatch(request.type, buffer.data(), head, request.path.c_str());
   if (!error.empty()) return ToolFailure(kName, request.path, error, 1);
   SetScreenFormat(request.display.c_str());
 
   CStreamDecode decode(request.background);
   decode.SetPixelLimit(request.maxPixels);
   int status =
-      decode.Begin(request.bPaint ? 1 : 0, request.type, buffer.data(), have, request.path, error);
+      decode.Begin(request.bPaint ? 1 : 0, request.type, buffer.data(), head, request.path, error);
   if (status != 0) return ToolFailure(kName, request.path, error, status);
   CProgressBar progress("decoding " + request.path, input.Size());
   bool read = FeedFile(decode, input, buffer, have, block, progress, error);
   progress.Finish();
   decode.End();
   if (!read) return ToolFailure(kName, request.path, error, 2);
-
-  // Without the image's picture (no header, or one too large to hold) nothing is written.
-  std::string file;
-  if (decode.HasPicture() && !WriteOutputs(decode, request, file, error)) {
-    return ToolFailure(kName, file, error, 2);
-  }
-  status = decode.Verdict(error);
-  if (status != 0) return ToolFailure(kName, request.path, error, status);
-  if (request.output == "-" || request.bitmapOutput == "-") return 0;  // the picture has stdout
-  std::printf("%s: %s %dx%d on the %s screen, complete%s%s\n", request.path.c_str(),
-              decode.TypeName().c_str(), decode.Width(), decode.Height(), request.display.c_str(),
-              request.output.empty() ? "" : " -> ", request.output.c_str());
-  return 0;
+  return FinishDecode(decode, request);
 }
 
 }  // namespace

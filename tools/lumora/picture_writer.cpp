@@ -1,6 +1,5 @@
 #include "tools/lumora/picture_writer.h"
 
-#include <png.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <string>
+
+#include "lumora/codecs/libpng_api.h"
 
 namespace {
 
@@ -23,24 +24,27 @@ struct CPngMessages {
 
 // libpng prints its messages unless given its own handlers; the tool's failure is one line.
 void OnPngError(png_structp png, png_const_charp message) {
-  auto* messages = static_cast<CPngMessages*>(png_get_error_ptr(png));
+  auto* messages = static_cast<CPngMessages*>(TWGetLibpng()->png_get_error_ptr(png));
   *messages->pError = "cannot write the PNG: " + std::string(message);
   if (!messages->warning.empty()) *messages->pError += " (" + messages->warning + ")";
-  png_longjmp(png, 1);
+  TWGetLibpng()->png_longjmp(png, 1);
 }
 
 void OnPngWarning(png_structp png, png_const_charp message) {
-  auto* messages = static_cast<CPngMessages*>(png_get_error_ptr(png));
+  auto* messages = static_cast<CPngMessages*>(TWGetLibpng()->png_get_error_ptr(png));
   if (messages->warning.empty()) messages->warning = message;
 }
 
 void WritePngData(png_structp png, png_bytep data, png_size_t length) {
-  if (std::fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length) {
-    png_error(png, std::strerror(errno));
+  if (std::fwrite(data, 1, length, static_cast<FILE*>(TWGetLibpng()->png_get_io_ptr(png))) !=
+      length) {
+    TWGetLibpng()->png_error(png, std::strerror(errno));
   }
 }
 
-void FlushPng(png_structp png) { std::fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+void FlushPng(png_structp png) {
+  std::fflush(static_cast<FILE*>(TWGetLibpng()->png_get_io_ptr(png)));
+}
 
 // Hands out the picture's lines a strip at a time, from the top or from the bottom, in one buffer
 // of about 32 KB.
@@ -81,43 +85,48 @@ class CStripReader {
 
 bool WritePng(CStripReader& strips, int width, int height, int level, FILE* file,
               std::string& error) {
+  const TWLibpng* api = TWGetLibpng();
+  if (!api) {
+    error = "cannot write the PNG: libpng cannot be loaded";
+    return false;
+  }
   CPngMessages messages{&error, {}};
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, OnPngError, OnPngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+      api->png_create_write_struct(PNG_LIBPNG_VER_STRING, &messages, OnPngError, OnPngWarning);
+  png_infop info = png ? api->png_create_info_struct(png) : nullptr;
   if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
+    api->png_destroy_write_struct(&png, &info);
     error = "out of memory";
     return false;
   }
   // libpng reports failures by longjmp; nothing with a destructor lives in this frame past here.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  if (setjmp(TW_PNG_JMPBUF(api, png))) {
+    api->png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_set_write_fn(png, file, WritePngData, FlushPng);
+  api->png_set_write_fn(png, file, WritePngData, FlushPng);
   // libpng's default limit of a million lines is its own caution; PNG itself allows 2^31 - 1.
-  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_compression_level(png, level);
+  api->png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  api->png_set_compression_level(png, level);
   if (level <= 1) {
     // Fast: one cheap filter, which on photographs compresses about as well as libpng's choice
     // among all five, and a smaller window and hash table for zlib's fastest matching, which finds
     // few distant matches anyway.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_mem_level(png, 7);
-    png_set_compression_window_bits(png, 13);
+    api->png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    api->png_set_compression_mem_level(png, 7);
+    api->png_set_compression_window_bits(png, 13);
   }
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_set_bgr(png);
+  api->png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  api->png_write_info(png, info);
+  api->png_set_bgr(png);
   for (int y = 0; y < height; ++y) {
     const BYTE* line = strips.Line(y, false);
-    if (!line) png_error(png, "cannot read the picture");
-    png_write_row(png, const_cast<png_bytep>(line));
+    if (!line) api->png_error(png, "cannot read the picture");
+    api->png_write_row(png, const_cast<png_bytep>(line));
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+  api->png_write_end(png, info);
+  api->png_destroy_write_struct(&png, &info);
   return true;
 }
 

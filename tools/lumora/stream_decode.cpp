@@ -64,16 +64,20 @@ bool TakeMaxPixelsOption(const COptionParser& options, long& maxPixels, std::str
   return false;
 }
 
-CStreamDecode::CStreamDecode(COLORREF background) : m_window(m_stream, background), m_watch(this) {}
+CStreamDecode::CStreamDecode(COLORREF background)
+    : m_window(*m_stream, background), m_watch(this) {}
 
 void CStreamDecode::OnHeader(CTWImageDecoder* pDecoder) {
+  m_nImageMissing = -1;
   const long long pixels =
       static_cast<long long>(std::max(pDecoder->m_width, 0)) * std::max(pDecoder->m_height, 0);
   if (m_maxPixels > 0 && pixels > m_maxPixels) {
     m_bOverLimit = true;  // the stream never hears of it, so it makes nothing of that size
     return;
   }
-  m_window.TakeImageSize(pDecoder->m_width, pDecoder->m_height, pDecoder->m_transparentIndex != -1);
+  // Without painting as rows arrive, the background shows first at the repaint after the end.
+  m_window.TakeImageSize(pDecoder->m_width, pDecoder->m_height,
+                         m_stream->m_bPaint && pDecoder->m_transparentIndex != -1);
   g_streamCallback.OnHeader(pDecoder);
 }
 
@@ -84,41 +88,55 @@ void CStreamDecode::OnProgress(CTWImageDecoder* pDecoder, int done) {
 int CStreamDecode::Begin(int bPaint, const std::string& typeText, const BYTE* head,
                          size_t headLength, const std::string& path, std::string& reason) {
   m_result =
-      BeginStreamByType(m_stream, m_window, bPaint, typeText, head, headLength, path, m_typeName);
+      BeginStreamByType(*m_stream, m_window, bPaint, typeText, head, headLength, path, m_typeName);
   if (m_result != TW_STREAM_MORE) {
     reason = StreamBeginFailure(m_result);
     return 1;
   }
   // The stream's own callback still gets every report, through the watch and the decode.
-  m_stream.m_pDecoder->SetCallback(&m_watch);
+  m_stream->m_pDecoder->SetCallback(&m_watch);
   return 0;
 }
 
 bool CStreamDecode::Feed(const BYTE* piece, size_t length) {
   if (m_result != TW_STREAM_MORE || ImageMissing()) return false;
-  m_result = m_stream.Decompress(const_cast<BYTE*>(piece), static_cast<LONG>(length));
+  m_result = m_stream->Decompress(const_cast<BYTE*>(piece), static_cast<LONG>(length));
   return m_result == TW_STREAM_MORE && !ImageMissing();
 }
 
 void CStreamDecode::End() {
   m_bFailed = m_result == TW_STREAM_ERROR;
-  m_bFailed = m_stream.EndDecompress() == TW_STREAM_ERROR || m_bFailed;
+  m_bFailed = m_stream->EndDecompress() == TW_STREAM_ERROR || m_bFailed;
   m_window.Repaint();
 }
 
-int CStreamDecode::Width() const { return m_stream.m_pDecoder ? m_stream.m_pDecoder->m_width : 0; }
-
-int CStreamDecode::Height() const {
-  return m_stream.m_pDecoder ? m_stream.m_pDecoder->m_height : 0;
+void CStreamDecode::ReleaseStream() {
+  m_width = Width();
+  m_height = Height();
+  m_stream.reset();
 }
 
+int CStreamDecode::Width() const {
+  if (!m_stream) return m_width;
+  return m_stream->m_pDecoder ? m_stream->m_pDecoder->m_width : 0;
+}
+
+int CStreamDecode::Height() const {
+  if (!m_stream) return m_height;
+  return m_stream->m_pDecoder ? m_stream->m_pDecoder->m_height : 0;
+}
+
+// Asked after every piece: the answer is found once a header and kept until the next.
 bool CStreamDecode::ImageMissing() {
   if (!m_watch.SawHeader() || Width() <= 0 || Height() <= 0) return false;
-  CBitmap* bitmap = m_stream.GetBitmap();
-  CRect client;
-  m_window.GetClientRect(&client);
-  return !bitmap || !bitmap->GetSafeHandle() || client.Width() != Width() ||
-         client.Height() != Height();
+  if (m_nImageMissing < 0) {
+    CBitmap* bitmap = m_stream->GetBitmap();
+    CRect client;
+    m_window.GetClientRect(&client);
+    m_nImageMissing = !bitmap || !bitmap->GetSafeHandle() || client.Width() != Width() ||
+                      client.Height() != Height();
+  }
+  return m_nImageMissing == 1;
 }
 
 bool CStreamDecode::HasPicture() {
@@ -136,7 +154,7 @@ int CStreamDecode::Verdict(std::string& reason) {
   } else if (ImageMissing()) {
     reason = "image too large for memory: " + size;
   } else if (m_bFailed) {
-    const char* named = m_stream.m_pDecoder ? m_stream.m_pDecoder->GetFailureReason() : nullptr;
+    const char* named = m_stream->m_pDecoder ? m_stream->m_pDecoder->GetFailureReason() : nullptr;
     reason = named ? named : "corrupt or unsupported " + m_typeName + " data";
   } else if (!m_watch.SawHeader()) {
     reason = "data ended before the image's header";

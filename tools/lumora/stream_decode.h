@@ -2,6 +2,7 @@
 // begin by the type asked for, feed pieces until the stream wants no more, end, and judge.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "lumora/framework/image_stream.h"
@@ -47,7 +48,12 @@ class CStreamDecode : private TWImageCallback {
   // 3 the data ended early) and a one-line reason.
   int Verdict(std::string& reason);
 
-  CTWImageStream& Stream() { return m_stream; }
+  // Lets the stream go with its decoder and display image once only the window's picture is still
+  // wanted, so that a large picture is not held twice while it is written. After it, only Window,
+  // Width, Height and TypeName are of use.
+  void ReleaseStream();
+
+  CTWImageStream& Stream() { return *m_stream; }
   CStreamWindow& Window() { return m_window; }
   const std::string& TypeName() const { return m_typeName; }
   int Width() const;
@@ -64,7 +70,7 @@ class CStreamDecode : private TWImageCallback {
   // A header came but no bitmap or window of its size could be made.
   bool ImageMissing();
 
-  CTWImageStream m_stream;
+  std::optional<CTWImageStream> m_stream{std::in_place};
   CStreamWindow m_window;
   CDecodeWatch m_watch;
   std::string m_typeName;
@@ -72,4 +78,7 @@ class CStreamDecode : private TWImageCallback {
   bool m_bOverLimit = false;
   int m_result = TW_STREAM_MORE;
   bool m_bFailed = false;
+  int m_nImageMissing = -1;  // ImageMissing's answer since the last header; -1 not yet found
+  int m_width = 0;           // the image's size, kept when the stream goes
+  int m_height = 0;
 };

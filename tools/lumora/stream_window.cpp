@@ -2,13 +2,13 @@
 
 #include "platform/gdi/cselected_palette.h"
 
-void CStreamWindow::TakeImageSize(int width, int height, bool bTransparent) {
+void CStreamWindow::TakeImageSize(int width, int height, bool bBackgroundFirst) {
   if (width <= 0 || height <= 0) return;
   if (GetSafeHwnd()) {
     if (SetClientSize(width, height)) Clear();
     return;
   }
-  if (CreateOffscreenUncleared(width, height) && bTransparent) Clear();
+  if (CreateOffscreenUncleared(width, height) && bBackgroundFirst) Clear();
 }
 
 void CStreamWindow::Clear() {

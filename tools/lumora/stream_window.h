@@ -10,9 +10,10 @@ class CStreamWindow : public CWnd {
       : m_stream(stream), m_background(background) {}
 
   // Gives the window the image's size at its header. Made then, once, it is filled with the
-  // background only where something will show it: a see-through image; an opaque one's paints
-  // cover it all. A window made before (a placeholder) is resized and filled.
-  void TakeImageSize(int width, int height, bool bTransparent);
+  // background only where something will show it before the repaint at the end: a see-through
+  // image painted as its rows arrive (`bBackgroundFirst`); an opaque one's paints cover it all. A
+  // window made before (a placeholder) is resized and filled.
+  void TakeImageSize(int width, int height, bool bBackgroundFirst);
   // Fills the client area with the background colour.
   void Clear();
   // Repaints as a window's paint handler would once the data has ended: the background where a

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lumora/codecs/zlib_api.h"
 #include "tools/lumora/decode_driver.h"
 #include "tools/lumora/decode_watch.h"
 #include "tools/lumora/image_type.h"
@@ -48,6 +49,8 @@ int RunTrace(int argc, char** argv) {
     return ToolFailure(kName, path, "--block wants a whole number of bytes from 1", 2);
   }
 
+  if (!TWGetZlib())
+    return ToolFailure(kName, path, "zlib, for the rows' CRC-32, cannot be loaded", 2);
   std::vector<BYTE> data;
   if (!ReadInputFile(path, data, error)) return ToolFailure(kName, path, error, 2);
 

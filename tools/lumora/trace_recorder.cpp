@@ -1,9 +1,9 @@
 #include "tools/lumora/trace_recorder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "lumora/codecs/zlib_api.h"
 
 int TracePixelBytes(int width, int bitsPerPixel) {
   if (width <= 0) return 0;
@@ -44,9 +44,11 @@ void CTraceRecorder::OnProgress(CTWImageDecoder* d, int done) {
     return;
   }
   int rowBytes = TracePixelBytes(d->m_width, d->m_bitsPerPixel);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (int i = 0; i < d->m_rowCount; ++i) {
-    crc = crc32(crc, d->m_pRows + static_cast<size_t>(i) * d->m_stride, rowBytes);
+  // The trace command refuses to start without zlib; without it the sums stay 0.
+  const TWZlib* zlib = TWGetZlib();
+  uLong crc = 0;
+  for (int i = 0; zlib && i < d->m_rowCount; ++i) {
+    crc = zlib->crc32(crc, d->m_pRows + static_cast<size_t>(i) * d->m_stride, rowBytes);
   }
   char text[120];
   std::snprintf(text, sizeof text, "rows first=%d count=%d repeat=%d crc=%08lx", d->m_firstRow,

@@ -16,15 +16,22 @@ namespace {
 
 struct BlockCase {
   const char* name;
-  int magnitude;  // coefficients drawn from -magnitude..magnitude
-  int density;    // percent of AC positions set
+  int magnitude;              // coefficients drawn from -magnitude..magnitude
+  int density;                // percent of AC positions set
+  int rows = 8, columns = 8;  // only coefficients of rows and columns below these are set
 };
 
+// Shapes with rows or columns 4 to 7 all zero, as most chroma blocks have them.
 const BlockCase kBlockCases[] = {
     {"photograph-like", 200, 20},
     {"every coefficient", 1023, 100},
     {"beyond the 16-bit range", 1 << 20, 50},
     {"near the 32-bit ends", 2147483647, 30},
+    {"top four rows", 300, 60, 4, 8},
+    {"left four columns", 300, 60, 8, 4},
+    {"top left four by four", 1023, 70, 4, 4},
+    {"first row", 500, 80, 1, 8},
+    {"first column, extreme", 2147483647, 80, 8, 1},
 };
 
 TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
@@ -40,15 +47,17 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
       JpegScaleQuantTable(table, scaled);
       alignas(16) int block[64], plain[64];
       for (int i = 0; i < 64; ++i)
-        block[i] = (i == 0 || percent(random) < c.density) ? value(random) : 0;
+        block[i] = (i == 0 || (i / 8 < c.rows && i % 8 < c.columns && percent(random) < c.density))
+                       ? value(random)
+                       : 0;
       std::memcpy(plain, block, sizeof block);
       BYTE plainSamples[64];
-      JpegInverseDCTScalar(plain, scaled, plainSamples);
+      JpegInverseDCTScalar(plain, scaled, plainSamples, 8);
       for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
         alignas(16) int wide[64];
         std::memcpy(wide, block, sizeof block);
         BYTE wideSamples[64];
-        JpegInverseDCTAt(level, wide, scaled, wideSamples);
+        JpegInverseDCTAt(level, wide, scaled, wideSamples, 8);
         ASSERT_EQ(0, std::memcmp(wideSamples, plainSamples, 64))
             << "round " << round << " level " << level;
         ASSERT_TRUE(std::all_of(wide, wide + 64, [](int x) { return x == 0; }));
@@ -57,24 +66,33 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
   }
 }
 
+// With a chroma shift of 1 each chroma sample covers two pixels; the chroma rows then hold only
+// the samples the pixels read, so that a read past them shows under the address sanitizer.
 TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
-  for (int count = 1; count <= 32; ++count) {
-    SCOPED_TRACE(count);
-    std::vector<BYTE> y(count), cb(count), cr(count);
-    for (int i = 0; i < count; ++i) {
-      y[i] = static_cast<BYTE>(byte(random));
-      cb[i] = static_cast<BYTE>(byte(random));
-      cr[i] = static_cast<BYTE>(byte(random));
-    }
-    // One byte past the row on each side shows any write outside it.
-    std::vector<BYTE> plain(3 * count + 2, 0xA5);
-    JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
-    for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
-      std::vector<BYTE> wide(3 * count + 2, 0xA5);
-      JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count);
-      ASSERT_EQ(wide, plain) << "level " << level;
+  for (int shift = 0; shift <= 1; ++shift) {
+    for (int count = 1; count <= 48; ++count) {
+      SCOPED_TRACE(testing::Message() << "shift " << shift << " count " << count);
+      const int chroma = (count + shift) >> shift;
+      std::vector<BYTE> y(count), cb(chroma), cr(chroma);
+      for (BYTE& v : y) v = static_cast<BYTE>(byte(random));
+      for (int i = 0; i < chroma; ++i) {
+        cb[i] = static_cast<BYTE>(byte(random));
+        cr[i] = static_cast<BYTE>(byte(random));
+      }
+      // One byte past the row on each side shows any write outside it.
+      std::vector<BYTE> plain(3 * count + 2, 0xA5);
+      if (shift == 0) {
+        JpegConvertYCbCr(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
+      } else {
+        JpegConvertYCbCr<1>(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
+      }
+      for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+        std::vector<BYTE> wide(3 * count + 2, 0xA5);
+        JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count, shift);
+        ASSERT_EQ(wide, plain) << "level " << level;
+      }
     }
   }
 }
