@@ -19,8 +19,8 @@ namespace twdisplay {
 constexpr int kKeyBias = 256, kKeys = 1024;
 
 // Per biased value: the clamped channel's part of the lookup key, clamp and shift in one load.
-// Red's part comes as the address of its first cell, so that red's and green's parts make the
-// base and blue's the index of the cell's address, with no add on the chain for the last one.
+// Red's part comes as the address of its first cell: red's and green's parts added make the base
+// and blue's the index of each load from the cell, one add on the chain where two ORs were.
 struct CDitherKeys {
   std::array<const BYTE*, kKeys> m_red;
   std::array<uint32_t, kKeys> m_green, m_blue;
@@ -48,6 +48,8 @@ struct CDitherTables {
   BYTE m_cells[4 * 4096];
   CDitherKeys m_keys;
 };
+// The farthest a cell's address plus a table's constant reaches: the last red cell.
+static_assert(0xF00 + 0xF0 + 0xF + kRedCells < sizeof(CDitherTables::m_cells));
 // The library's tables; the keys are fixed, the cells follow the system palette.
 extern CDitherTables g_ditherTables;
 // Rebuilds g_ditherTables' cells from the lookup table and the system palette entries it names.
