@@ -107,13 +107,12 @@ template <class Source, bool kShift, int kLines>
 void BM_Dither(benchmark::State& state) {
   const CDitherTables* tables = Tables();
   RowSource<Source>(0);  // makes the picture outside the timing
-  std::vector<int> blue(kWidth + 1), green(kWidth + 1), red(kWidth + 1);
-  int* errors[3] = {blue.data(), green.data(), red.data()};
+  std::vector<int> errors(size_t(kChannels) * (kWidth + 1));
   std::vector<BYTE> lines(2 * size_t(kWidth + 4));
   BYTE* const pImages[2] = {lines.data(), lines.data() + kWidth + 4};
   BYTE* const pMasks[2] = {nullptr, nullptr};
   for (auto _ : state) {
-    const CErrorDiffusion<kShift> diffusion(errors, tables);
+    const CErrorDiffusion<kShift> diffusion(errors.data(), tables);
     for (int y = 0; y < kHeight; y += kLines) {
       if constexpr (kLines == 1) {
         diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImages[0], nullptr, kWidth, 0, 255);

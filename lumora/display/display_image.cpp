@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "lumora/display/error_diffusion.h"
 #include "lumora/display/image_rows.h"
 #include "lumora/display/pixel_writers.h"
 #include "lumora/framework/image_decoder.h"
@@ -17,7 +18,9 @@ namespace {
 // still travels to the row bitmap.
 BYTE* NewRow(size_t bytes) { return new (std::nothrow) BYTE[bytes](); }
 
-int* NewErrors(size_t width) { return new (std::nothrow) int[width + 4](); }
+int* NewErrors(size_t width) {
+  return new (std::nothrow) int[size_t(twdisplay::kChannels) * (width + 4)]();
+}
 
 bool HasBitmap(const CBitmap* pBitmap) { return pBitmap && pBitmap->GetSafeHandle(); }
 
@@ -186,14 +189,12 @@ void CTWImage::FreeRowState() {
 void CTWImage::FreeRowBuffers() {
   delete[] m_imageRow;
   delete[] m_maskRow;
-  delete[] m_redErrors;
-  delete[] m_greenErrors;
-  delete[] m_blueErrors;
+  delete[] m_pErrors;
   delete[] m_pairImageRow;
   delete[] m_pairMaskRow;
   delete[] m_pSavedErrors;
   m_imageRow = m_maskRow = m_pairImageRow = m_pairMaskRow = nullptr;
-  m_redErrors = m_greenErrors = m_blueErrors = m_pSavedErrors = nullptr;
+  m_pErrors = m_pSavedErrors = nullptr;
 }
 
 void CTWImage::Attach(CTWImageDecoder* pDecoder) {
@@ -203,18 +204,14 @@ void CTWImage::Attach(CTWImageDecoder* pDecoder) {
   // Lines are converted at most as wide as the bitmaps, so the buffers are sized for the wider of
   // the two and no row can outgrow them.
   const size_t width = size_t(std::max({0, m_rect.Width(), pDecoder->m_width}));
-  if (m_displayBits <= 8) {
-    m_redErrors = NewErrors(width);
-    m_greenErrors = NewErrors(width);
-    m_blueErrors = NewErrors(width);
-  }
+  if (m_displayBits <= 8) m_pErrors = NewErrors(width);
   const size_t rowBytes = (width + 8) / 8 * size_t(std::max(0, m_displayBits)) + 4;
   m_imageRow = NewRow(rowBytes);
   if (m_transparentIndex != -1) m_maskRow = NewRow(rowBytes);
   if (m_displayBits <= 8) {
     m_pairImageRow = NewRow(rowBytes);
     if (m_transparentIndex != -1) m_pairMaskRow = NewRow(rowBytes);
-    m_pSavedErrors = new (std::nothrow) int[3 * (width + 1)];
+    m_pSavedErrors = new (std::nothrow) int[size_t(twdisplay::kChannels) * (width + 1)];
   }
 }
 
@@ -283,7 +280,7 @@ twdisplay::CImageRows CTWImage::CurrentRows() const {
           pair ? m_pairMaskRow : m_maskRow,
           width,
           monoBytes,
-          {m_blueErrors, m_greenErrors, m_redErrors},
+          m_pErrors,
           m_pNextSrcRow,
           pair ? m_imageRow : nullptr,
           pair ? m_maskRow : nullptr};
@@ -292,7 +289,7 @@ twdisplay::CImageRows CTWImage::CurrentRows() const {
 void CTWImage::UpdateBitmaps(CDC* pDC) {
   // Nothing to do outside an attachment, or when a buffer or bitmap object could not be had.
   if (!pDC || !m_pDecoder || !m_imageRow || (m_transparentIndex != -1 && !m_maskRow)) return;
-  if (m_displayBits <= 8 && (!m_redErrors || !m_greenErrors || !m_blueErrors)) return;
+  if (m_displayBits <= 8 && !m_pErrors) return;
   // A bitmap that could not be created must not leave a context drawing into its stock bitmap.
   if (!HasBitmap(m_pImageBitmap) || !HasBitmap(m_pRowBitmap)) return;
   if (m_transparentIndex != -1 && !HasBitmap(m_pMaskBitmap)) return;
@@ -359,18 +356,10 @@ bool CTWImage::ConvertFirstCopy(Converter convert, int width) {
     (this->*convert)();
     return true;
   }
-  int* const errors[3] = {m_blueErrors, m_greenErrors, m_redErrors};
-  const size_t columns = size_t(width) + 1;
-  if (m_pSavedErrors) {
-    for (int c = 0; c < 3; ++c)
-      std::copy(errors[c], errors[c] + columns, m_pSavedErrors + c * columns);
-  }
+  const size_t terms = size_t(twdisplay::kChannels) * (size_t(width) + 1);
+  if (m_pSavedErrors) std::copy(m_pErrors, m_pErrors + terms, m_pSavedErrors);
   (this->*convert)();
-  if (!m_pSavedErrors) return false;
-  for (int c = 0; c < 3; ++c) {
-    if (!std::equal(errors[c], errors[c] + columns, m_pSavedErrors + c * columns)) return false;
-  }
-  return true;
+  return m_pSavedErrors && std::equal(m_pErrors, m_pErrors + terms, m_pSavedErrors);
 }
 
 void CTWImage::PutLine(CDC& imageDC, CDC& rowDC, const BYTE* pImage, const BYTE* pMask,

@@ -60,9 +60,9 @@ class LUMORA_API CTWImage {
   CTWImageDecoder* m_pDecoder = nullptr;
   int m_planar = 0;
   int m_rgb565 = 0;
-  int* m_redErrors = nullptr;
-  int* m_greenErrors = nullptr;
-  int* m_blueErrors = nullptr;
+  // The error diffusion's accumulators, kChannels to a column (blue, green, red); palette
+  // displays only.
+  int* m_pErrors = nullptr;
   DitherMethod m_ditherMethod = kDitherNone;
   BYTE* m_srcRow = nullptr;
   int m_srcStride = 0;

@@ -71,6 +71,10 @@ constexpr CTowardZeroSplits MakeTowardZeroSplits() {
 }
 inline constexpr CTowardZeroSplits g_towardZeroSplits = MakeTowardZeroSplits();
 
+// The error accumulators of a column lie together: kChannels ints, blue's, green's and red's at
+// these offsets.
+constexpr int kChannels = 3, kBlueError = 0, kGreenError = 1, kRedError = 2;
+
 // kShift: divide by arithmetic shifts (toward minus infinity) instead of rounding toward zero.
 // Only the true-colour converter for 8-bit displays does so; the difference is intended.
 template <bool kShift>
@@ -81,10 +85,11 @@ class CErrorDiffusion {
   // beyond one pixel keeps the lines' dependency chains from waiting on each other.
   static constexpr int kLag = 4;
 
-  // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
+  // pErrors: the per-column accumulators, kChannels to a column (blue, green, red), width + 1
+  // columns used. One block behind one address, so that the pixel loops spend one register on it.
   // pTables: g_ditherTables, or tables whose keys were made from their own m_cells.
-  CErrorDiffusion(int* const errors[3], const CDitherTables* pTables)
-      : m_pBlue(errors[0]), m_pGreen(errors[1]), m_pRed(errors[2]), m_pTables(pTables) {}
+  CErrorDiffusion(int* pErrors, const CDitherTables* pTables)
+      : m_pErrors(pErrors), m_pTables(pTables) {}
 
   // Converts `count` pixels of a row from `source` through `writer`; transparent pixels take
   // `black` in the image and `white` in the mask. pMask is written only when not null.
@@ -131,7 +136,7 @@ class CErrorDiffusion {
     // Unsigned, so that indexing with it takes no sign extension on the chain; the carried term,
     // which is on it, added last.
     unsigned Biased(int i, int source) const {
-      return unsigned(source + m_pErrors[i] + 8 + kKeyBias) + unsigned(m_carry);
+      return unsigned(source + m_pErrors[kChannels * i] + 8 + kKeyBias) + unsigned(m_carry);
     }
     void Spread(int i, int e) {
       int threeEighths, quarter;
@@ -148,7 +153,7 @@ class CErrorDiffusion {
           quarter = e / 4;
         }
       }
-      m_pErrors[i] = m_quarter + threeEighths;
+      m_pErrors[kChannels * i] = m_quarter + threeEighths;
       m_quarter = quarter;
       m_carry = threeEighths;
     }
@@ -156,15 +161,15 @@ class CErrorDiffusion {
     // but hands the term of column i on to the next pixel in column i + 1's place. Intended, not
     // a slip.
     void Skip(int i) {
-      const int above = m_pErrors[i];
-      m_pErrors[i] = m_quarter;
-      m_pErrors[i + 1] = above;
+      const int above = m_pErrors[kChannels * i];
+      m_pErrors[kChannels * i] = m_quarter;
+      m_pErrors[kChannels * (i + 1)] = above;
       m_quarter = 0;
       m_carry = 0;
     }
-    void End(int n) { m_pErrors[n] = m_quarter; }
+    void End(int n) { m_pErrors[kChannels * n] = m_quarter; }
 
-    int* m_pErrors;
+    int* m_pErrors;  // this channel's term of column 0; a column's terms are kChannels apart
     int m_carry = 0;
     int m_quarter = 0;  // what column i holds before pixel i adds to it
   };
@@ -182,9 +187,9 @@ class CErrorDiffusion {
           m_pTables(diffusion.m_pTables),
           m_black(black),
           m_white(white),
-          m_blue(diffusion.m_pBlue),
-          m_green(diffusion.m_pGreen),
-          m_red(diffusion.m_pRed) {}
+          m_blue(diffusion.m_pErrors + kBlueError),
+          m_green(diffusion.m_pErrors + kGreenError),
+          m_red(diffusion.m_pErrors + kRedError) {}
 
     void Begin(int n) {
       m_writer.Clear(m_pImage, n);
@@ -232,9 +237,7 @@ class CErrorDiffusion {
     CChannel<kPaired> m_blue, m_green, m_red;
   };
 
-  int* m_pBlue;
-  int* m_pGreen;
-  int* m_pRed;
+  int* m_pErrors;
   const CDitherTables* m_pTables;
 };
 

@@ -36,7 +36,7 @@ constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four 
 
 template <bool kShift>
 CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
-  return CErrorDiffusion<kShift>(rows.m_errors, &g_ditherTables);
+  return CErrorDiffusion<kShift>(rows.m_pErrors, &g_ditherTables);
 }
 
 // makeSource(row) gives the source kind over one source row; with a next line in the rows, both

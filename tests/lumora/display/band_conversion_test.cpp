@@ -83,8 +83,8 @@ CConverted Collected(const CTWImage& image, ScreenFormat format, int width) {
   if (image.HasTransparency()) result.mask = BitmapBytes(image.m_pMaskBitmap);
   const int lineBytes = BitmapRowBytes(format, width);
   result.lastRow.assign(image.m_imageRow, image.m_imageRow + lineBytes);
-  for (int* errors : {image.m_blueErrors, image.m_greenErrors, image.m_redErrors}) {
-    if (errors) result.errors.insert(result.errors.end(), errors, errors + width + 1);
+  if (image.m_pErrors) {
+    result.errors.assign(image.m_pErrors, image.m_pErrors + twdisplay::kChannels * (width + 1));
   }
   return result;
 }

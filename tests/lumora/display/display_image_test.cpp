@@ -92,7 +92,7 @@ TEST(DirectTrueColour, WhiteAndBlackAndChannelShifts) {
     image.Attach(&server);
     EXPECT_EQ(image.m_maskRow, nullptr);
     EXPECT_EQ(image.m_pMaskBitmap->GetSafeHandle(), nullptr);
-    EXPECT_EQ(image.m_redErrors, nullptr);
+    EXPECT_EQ(image.m_pErrors, nullptr);
     server.Serve(image, screen.DC(), c.source, 9, 0, 1);
     const Bytes line = BitmapRow(BitmapBytes(image.m_pImageBitmap), c.format, 3, 0);
     EXPECT_EQ(Bytes(line.begin(), line.begin() + c.expected.size()), c.expected);

@@ -1,5 +1,6 @@
 #include "tests/lumora/display/display_test_support.h"
 
+#include "lumora/display/error_diffusion.h"
 #include "platform/gdi/gdi.h"
 
 void CRowServer::SetTable(const std::vector<std::vector<int>>& rgb) {
@@ -95,3 +96,10 @@ CCanvas::CCanvas(CDC* pScreenDC, int width, int height, COLORREF fill) {
 }
 
 CCanvas::~CCanvas() { m_dc.SelectObject(m_pOld); }
+
+std::vector<int> ChannelErrors(const CTWImage& image, int channel, int columns) {
+  std::vector<int> terms;
+  for (int i = 0; i < columns; ++i)
+    terms.push_back(image.m_pErrors[twdisplay::kChannels * i + channel]);
+  return terms;
+}

@@ -54,6 +54,8 @@ int BitmapRowBytes(ScreenFormat format, int width);
 int PaletteIndexAt(const std::vector<BYTE>& bits, ScreenFormat format, int width, int x, int y);
 // Bytes of the row at line y.
 std::vector<BYTE> BitmapRow(const std::vector<BYTE>& bits, ScreenFormat format, int width, int y);
+// Columns [0, columns) of one channel's error accumulators (kBlueError, kGreenError, kRedError).
+std::vector<int> ChannelErrors(const CTWImage& image, int channel, int columns);
 
 // A destination bitmap of the screen's format selected into a memory context, for painting.
 class CCanvas {

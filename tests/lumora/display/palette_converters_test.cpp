@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lumora/display/display_image.h"
+#include "lumora/display/error_diffusion.h"
 #include "platform/gdi/system_palette.h"
 #include "tests/lumora/display/diffusion_model.h"
 #include "tests/lumora/display/display_test_support.h"
@@ -41,9 +42,9 @@ TEST(PaletteDiffusion, TrueColourOn8BitShiftsWhereIndexedRoundsTowardZero) {
   trueColour.Serve(rgb, screen.DC(), GreyRow({104, 110}), 6, 0, 1);
   EXPECT_EQ(Bytes(rgb.m_imageRow, rgb.m_imageRow + 2), Bytes({kGrey121, kGrey102}));
   // Carried into the next row: E[0] = -7, E[1] = (-17 >> 2) + (3 * (110 - 102)) >> 3 = -5 + 3.
-  EXPECT_EQ(rgb.m_redErrors[0], -7);
-  EXPECT_EQ(rgb.m_greenErrors[1], -2);
-  EXPECT_EQ(rgb.m_blueErrors[2], 2);  // (110 - 102) >> 2
+  EXPECT_EQ(ChannelErrors(rgb, twdisplay::kRedError, 3)[0], -7);
+  EXPECT_EQ(ChannelErrors(rgb, twdisplay::kGreenError, 3)[1], -2);
+  EXPECT_EQ(ChannelErrors(rgb, twdisplay::kBlueError, 3)[2], 2);  // (110 - 102) >> 2
 
   CTWImage indexed(screen.DC(), CRect(0, 0, 2, 1), -1, 0);
   CRowServer server(2, 8);
@@ -155,8 +156,7 @@ TEST(PaletteLayouts, FourBitDiffusionByHand) {
     EXPECT_EQ(LineOf(image, 3, c.format, 0), c.first);
     EXPECT_EQ(LineOf(image, 3, c.format, 1), c.second);
     EXPECT_EQ(Bytes(image.m_imageRow, image.m_imageRow + c.second.size()), c.second);
-    EXPECT_EQ(std::vector<int>(image.m_redErrors, image.m_redErrors + 4),
-              std::vector<int>({-29, -1, -17, -19}));
+    EXPECT_EQ(ChannelErrors(image, twdisplay::kRedError, 4), std::vector<int>({-29, -1, -17, -19}));
   }
 }
 
@@ -200,7 +200,7 @@ TEST(PaletteLayouts, TransparentAndOneBitPixelsTakeBlackAndWhiteIndices) {
       const bool set = x == 0 || x == 7 || x == 9;
       EXPECT_EQ(PaletteIndexAt(monoBits, s.format, 10, x, 0), set ? 0 : s.nearestWhite) << x;
     }
-    EXPECT_EQ(mono.m_redErrors[1], 0);
+    EXPECT_EQ(ChannelErrors(mono, twdisplay::kRedError, 2)[1], 0);
   }
 }
 
@@ -215,7 +215,7 @@ TEST(PaletteDiffusion, SolidBlackAndWhiteStaySolidAndBrightChannelsClamp) {
   server.Serve(image, screen.DC(), GreyRow({255, 0, 255, 0}), 12, 1, 1);
   EXPECT_EQ(LineOf(image, 4, ScreenFormat::Bits8, 0), Bytes({0, kCubeWhite, 0, kCubeWhite}));
   EXPECT_EQ(LineOf(image, 4, ScreenFormat::Bits8, 1), Bytes({kCubeWhite, 0, kCubeWhite, 0}));
-  for (int i = 0; i <= 4; ++i) EXPECT_EQ(image.m_greenErrors[i], 0) << i;
+  EXPECT_EQ(ChannelErrors(image, twdisplay::kGreenError, 5), std::vector<int>(5, 0));
   // Every channel at 248 or more clamps to 255 and takes white, the error staying small.
   server.Serve(image, screen.DC(), {248, 250, 252, 255, 249, 248, 251, 251, 251, 248, 248, 248}, 12,
                2, 1);
