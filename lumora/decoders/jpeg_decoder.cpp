@@ -479,9 +479,6 @@ int CTWJPEG::DecodeBlocks() {
   for (;;) {
     m_nCurrentComponent = m_blockMap[m_nCurrentBlock];
     JPEGComponent& component = m_components[m_nCurrentComponent];
-    if (m_entropy.m_nState == CTWJpegEntropyDecoder::kBlockStart) {
-      m_entropy.m_pBlock = PlaceForBlock();
-    }
     int result = m_entropy.DecodeBlock(*m_pDcTables[component.m_td], *m_pAcTables[component.m_ta],
                                        component.m_dcPredictor);
     if (result != CTWJpegEntropyDecoder::kBlockDone) return result;
@@ -498,7 +495,7 @@ void CTWJPEG::FinishBlock() {
   if (m_pfnCoefficientObserver) {
     const JPEGComponent& component = m_components[m_nCurrentComponent];
     m_pfnCoefficientObserver(m_pObserverContext, m_nCurrentComponent, m_nMcuCount,
-                             m_nCurrentBlock - component.m_firstBlock, m_entropy.m_pBlock);
+                             m_nCurrentBlock - component.m_firstBlock, m_entropy.m_block);
   }
   HandBlock();
   m_nCurrentBlock = static_cast<BYTE>((m_nCurrentBlock + 1) % m_nBlocksPerMcu);

@@ -161,7 +161,6 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   void StopWorker();
   void BindTables();
   BYTE* BandFor(int row) const { return m_pBands[m_pBands[1] ? row % 2 : 0]; }
-  int* PlaceForBlock();
   void HandBlock();
   void FinishMcu();
   void ReportBand(BYTE* band);

@@ -29,13 +29,7 @@ constexpr int kAcFastBits = 32;
 
 void CTWJpegEntropyDecoder::StartBlock() {
   m_nState = kBlockStart;
-  std::memset(m_pBlock, 0, sizeof m_block);
-}
-
-void CTWJpegEntropyDecoder::TakeBackBlock() {
-  if (m_pBlock == m_block) return;
-  std::memcpy(m_block, m_pBlock, sizeof m_block);
-  m_pBlock = m_block;
+  std::memset(m_block, 0, sizeof m_block);
 }
 
 int CTWJpegEntropyDecoder::DecodeBlock(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable,
@@ -68,7 +62,7 @@ int CTWJpegEntropyDecoder::DecodeStep(const JPEGHuffTable& dcTable, const JPEGHu
     case kDcBits:
       if (!m_bits.ReceiveBits(m_nDcSize, value)) return Stopped();
       predictor = AddDifference(predictor, Extend(value, m_nDcSize));
-      m_pBlock[0] = predictor;
+      m_block[0] = predictor;
       m_bBlockHasAc = 0;
       m_k = 1;
       m_nState = kAcCode;
@@ -89,7 +83,7 @@ int CTWJpegEntropyDecoder::DecodeStep(const JPEGHuffTable& dcTable, const JPEGHu
       return kGoOn;
     default:
       if (!m_bits.ReceiveBits(m_nAcSize, value)) return Stopped();
-      m_pBlock[g_jpegNatural[m_k]] = Extend(value, m_nAcSize);
+      m_block[g_jpegNatural[m_k]] = Extend(value, m_nAcSize);
       m_bBlockHasAc = 1;
       m_nState = kAcCode;
       return ++m_k < 64 ? kGoOn : FinishBlock();
@@ -107,7 +101,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
   int count = m_bits.m_nBitCount;
   const BYTE* p = input.m_pCursor;
   const BYTE* end = p + input.m_nBuffered;
-  int* const block = m_pBlock;
+  int* const block = m_block;
   int k = m_k;
   int hasAc = m_bBlockHasAc;
 

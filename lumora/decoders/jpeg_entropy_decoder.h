@@ -17,7 +17,7 @@ class CTWJpegEntropyDecoder {
 
   explicit CTWJpegEntropyDecoder(CTWStagingFeed& input) : m_bits(input) {}
 
-  // A new block, as at a frame header; the coefficients of a block left unfinished are cleared.
+  // A new block, as at a frame header.
   void StartBlock();
   // A new block at a scan header or a restart marker: the bits before were padding.
   void Restart() {
@@ -29,17 +29,10 @@ class CTWJpegEntropyDecoder {
   // started only while at least one input byte or bit is at hand.
   int DecodeBlock(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable, int& predictor);
 
-  // Where the coefficients of the block go, in natural order: 64 values, all zero when the block
-  // starts; chosen only while the state is kBlockStart, and kept until the block is done, however
-  // many calls it takes. m_block unless the caller gives a place of its own.
-  int* m_pBlock = m_block;
-  // Whether an AC coefficient of the block was stored.
-  int m_bBlockHasAc = 0;
-  // The place of the caller's own, should it go away: an unfinished block moves back into
-  // m_block, which the decoder then uses again.
-  void TakeBackBlock();
-  // The decoder's own place, all zero between blocks (the inverse DCT clears it).
+  // The block decoded: coefficients in natural order, zero between blocks (the inverse DCT clears
+  // them), and whether an AC coefficient was stored.
   alignas(16) int m_block[64] = {};
+  int m_bBlockHasAc = 0;
 
   CTWJpegBitReader m_bits;
   int m_nState = kBlockStart;

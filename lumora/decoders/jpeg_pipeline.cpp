@@ -50,7 +50,7 @@ bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int 
   m_pBands[0] = pBand0;
   m_pBands[1] = pBand1;
   const size_t blocks = static_cast<size_t>(kRingMcus) * blocksPerMcu;
-  m_pCoefficients = new (std::nothrow) int[blocks * 64]();
+  m_pCoefficients = new (std::nothrow) int[blocks * 64];
   m_pHasAc = new (std::nothrow) BYTE[blocks];
   if (!m_pCoefficients || !m_pHasAc) {
     FreeRing();

@@ -1,11 +1,11 @@
 // CTWJpegPipeline: a worker thread that builds the bands of a sequential frame while the decoding
-// thread goes on with the entropy-coded data. The decoding thread decodes each MCU's coefficients
-// straight into a ring of slots and publishes how many MCUs it has filled; the worker runs them, in
-// order, through the band builder into the band of their row (two bands, taken in turn) and
-// publishes how many it has finished. The worker never reports anything: the decoding thread
-// reports a band once its MCUs are finished, and hands over a row only when the band it will fill
-// has been reported. Both sides spin a little before they sleep, so that a steady stream of MCUs
-// costs no system calls.
+// thread goes on with the entropy-coded data. The decoding thread copies each MCU's coefficients
+// into a ring of slots and publishes how many MCUs it has filled; the worker runs them, in order,
+// through the band builder into the band of their row (two bands, taken in turn) and publishes how
+// many it has finished. The worker never reports anything: the decoding thread reports a band once
+// its MCUs are finished, and hands over a row only when the band it will fill has been reported.
+// Both sides spin a little before they sleep, so that a steady stream of MCUs costs no system
+// calls.
 #pragma once
 
 #include <pthread.h>
@@ -34,8 +34,7 @@ class CTWJpegPipeline {
   void Stop();
   bool IsRunning() const { return m_bRunning; }
 
-  // Where block `block` of MCU `mcu` goes, once SlotFree(mcu): all zero, as the worker leaves
-  // every slot it has read.
+  // Where block `block` of MCU `mcu` goes, once SlotFree(mcu).
   int* Coefficients(int mcu, int block) {
     return m_pCoefficients + (static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + block) * 64;
   }

@@ -49,7 +49,6 @@ bool CTWJPEG::StartBands(int components, int width, int stride) {
 }
 
 void CTWJPEG::FreeBands() {
-  m_entropy.TakeBackBlock();
   m_pipeline.Stop();
   m_builder.Free();
   m_pRows = m_pBands[0];
@@ -82,7 +81,6 @@ void CTWJPEG::StopWorker() {
   if (!m_pipeline.IsRunning()) return;
   FlushBands();
   m_pipeline.WaitDone(m_nMcusPublished);
-  m_entropy.TakeBackBlock();
   const int column = m_nMcuCount % m_nMcusPerRow;
   for (int b = 0; b < m_nCurrentBlock; ++b) {
     if (!m_builder.UsesBlock(b)) continue;
@@ -92,33 +90,32 @@ void CTWJPEG::StopWorker() {
   m_pipeline.Stop();
 }
 
-// Where the entropy decoder puts the block about to start (m_nCurrentBlock of MCU m_nMcuCount):
-// while the worker runs, straight into the block's slot of the ring, once the worker is done with
-// the MCU that had it before; the worker leaves the slot all zero. A block not shown, and any block
-// inline, goes into the decoder's own place.
-int* CTWJPEG::PlaceForBlock() {
-  if (!m_pipeline.IsRunning() || !m_builder.UsesBlock(m_nCurrentBlock)) return m_entropy.m_block;
+// The block just decoded (m_nCurrentBlock of MCU m_nMcuCount), to the builder or to its slot in
+// the worker's ring; either way m_entropy.m_block is left all zero for the next block.
+void CTWJPEG::HandBlock() {
+  const int block = m_nCurrentBlock;
+  int* coefficients = m_entropy.m_block;
+  const int hasAc = m_entropy.m_bBlockHasAc;
+  if (!m_pipeline.IsRunning()) {
+    m_builder.AddBlock(m_nMcuCount % m_nMcusPerRow, block, coefficients, hasAc);
+    return;
+  }
+  if (!m_builder.UsesBlock(block)) {
+    JpegClearCoefficients(coefficients, hasAc);
+    return;
+  }
   if (!m_pipeline.SlotFree(m_nMcuCount)) {
     PublishMcus();
     m_pipeline.WaitForSlot(m_nMcuCount);
   }
-  return m_pipeline.Coefficients(m_nMcuCount, m_nCurrentBlock);
-}
-
-// The block just decoded, to the builder, or left in its slot for the worker, which is handed it
-// with its MCU; m_entropy.m_block is left all zero for the next block.
-void CTWJPEG::HandBlock() {
-  const int block = m_nCurrentBlock;
-  int* coefficients = m_entropy.m_pBlock;
-  const int hasAc = m_entropy.m_bBlockHasAc;
-  m_entropy.m_pBlock = m_entropy.m_block;
-  if (!m_pipeline.IsRunning()) {
-    m_builder.AddBlock(m_nMcuCount % m_nMcusPerRow, block, coefficients, hasAc);
-  } else if (coefficients == m_entropy.m_block) {
-    JpegClearCoefficients(coefficients, hasAc);
+  int* slot = m_pipeline.Coefficients(m_nMcuCount, block);
+  if (hasAc) {
+    std::memcpy(slot, coefficients, 64 * sizeof(int));
   } else {
-    m_pipeline.SetHasAc(m_nMcuCount, block, hasAc);
+    slot[0] = coefficients[0];
   }
+  JpegClearCoefficients(coefficients, hasAc);
+  m_pipeline.SetHasAc(m_nMcuCount, block, hasAc);
 }
 
 // MCU m_nMcuCount has had its last block. Inline its band is reported at the row's end; the
