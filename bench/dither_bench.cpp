@@ -41,7 +41,7 @@ const std::vector<BYTE>& Picture() {
 // The 8-bit screen's tables, its lookup table merged with its palette colours as the library merges
 // them (its own copy is not exported).
 const CDitherTables* Tables() {
-  static CDitherTables s_tables = {{}, {}, {}, {}, MakeDitherKeys()};
+  static CDitherTables s_tables = {{}, MakeDitherKeys(s_tables.m_cells)};
   static const bool made = [] {
     SetScreenFormat(ScreenFormat::Bits8);
     CDC dc;
@@ -51,10 +51,10 @@ const CDitherTables* Tables() {
     for (int key = 0; key < 4096; ++key) {
       const BYTE index = CTWImage::s_ITable[key];
       const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
-      s_tables.m_index[key] = index;
-      s_tables.m_blue[key] = chosen.peBlue;
-      s_tables.m_green[key] = chosen.peGreen;
-      s_tables.m_red[key] = chosen.peRed;
+      s_tables.m_cells[kIndexCells + key] = index;
+      s_tables.m_cells[kBlueCells + key] = chosen.peBlue;
+      s_tables.m_cells[kGreenCells + key] = chosen.peGreen;
+      s_tables.m_cells[kRedCells + key] = chosen.peRed;
     }
     return true;
   }();

@@ -39,6 +39,20 @@ bool WaitBriefly(Ready ready) {
   return ready();
 }
 
+// A new thread starts on its creator's processor, and for a decode of a few tens of milliseconds
+// the scheduler often leaves it there: the two sides then take turns on one processor instead of
+// running side by side (measured: 60 ms instead of 33 for a 12-megapixel file, about one run in
+// two). The worker is therefore kept off the processor the caller runs on now, whenever the
+// caller may run on another; the caller's own affinity is left alone.
+void KeepOffCallersProcessor(pthread_attr_t& attributes) {
+  cpu_set_t allowed;
+  if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) return;
+  const int current = sched_getcpu();
+  if (current < 0 || !CPU_ISSET(current, &allowed) || CPU_COUNT(&allowed) < 2) return;
+  CPU_CLR(current, &allowed);
+  pthread_attr_setaffinity_np(&attributes, sizeof allowed, &allowed);
+}
+
 }  // namespace
 
 bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int mcusPerRow,
@@ -61,7 +75,15 @@ bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int 
   m_nDoneSeen = 0;
   m_bWorkerSleeping.store(0);
   m_bCallerSleeping.store(0);
-  if (pthread_create(&m_thread, nullptr, ThreadMain, this) != 0) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
+    FreeRing();
+    return false;
+  }
+  KeepOffCallersProcessor(attributes);
+  const int created = pthread_create(&m_thread, &attributes, ThreadMain, this);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
     FreeRing();
     return false;
   }

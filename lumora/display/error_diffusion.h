@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "lumora/display/pixel_writers.h"
@@ -18,27 +19,37 @@ namespace twdisplay {
 constexpr int kKeyBias = 256, kKeys = 1024;
 
 // Per biased value: the clamped channel's part of the lookup key, clamp and shift in one load.
+// Red's part comes as the address of its first cell: red's and green's parts added make the base
+// and blue's the index of each load from the cell, one add on the chain where two ORs were.
 struct CDitherKeys {
-  std::array<uint32_t, kKeys> m_blue, m_green, m_red;
+  std::array<const BYTE*, kKeys> m_red;
+  std::array<uint32_t, kKeys> m_green, m_blue;
 };
-constexpr CDitherKeys MakeDitherKeys() {
+// pCells: the m_cells of the CDitherTables that holds these keys.
+constexpr CDitherKeys MakeDitherKeys(const BYTE* pCells) {
   CDitherKeys keys{};
   for (int k = 0; k < kKeys; ++k) {
     const int v = k - kKeyBias, clamped = v < 0 ? 0 : v > 255 ? 255 : v;
     keys.m_blue[k] = uint32_t(clamped >> 4);
     keys.m_green[k] = uint32_t(clamped & 0xF0);
-    keys.m_red[k] = uint32_t((clamped & 0xF0) << 4);
+    keys.m_red[k] = pCells + ((clamped & 0xF0) << 4);
   }
   return keys;
 }
 
+// Where m_cells holds, per cell of the colour lookup table, the palette index it holds and that
+// entry's blue, green and red: four tables of 4096 in one array, so that every one is a single load
+// from the cell's address plus a constant.
+constexpr size_t kIndexCells = 0, kBlueCells = 4096, kGreenCells = 2 * 4096, kRedCells = 3 * 4096;
+
 // What a dithered pixel reads, behind one address so that the pixel loops spend one register on
-// it. Per cell of the colour lookup table: the palette index it holds and that entry's blue, green
-// and red, each a table of its own, so that every one is a single load from the cell's key.
+// it. The keys point into the cells, so a copy takes keys made anew from its own m_cells.
 struct CDitherTables {
-  BYTE m_index[4096], m_blue[4096], m_green[4096], m_red[4096];
+  BYTE m_cells[4 * 4096];
   CDitherKeys m_keys;
 };
+// The farthest a cell's address plus a table's constant reaches: the last red cell.
+static_assert(0xF00 + 0xF0 + 0xF + kRedCells < sizeof(CDitherTables::m_cells));
 // The library's tables; the keys are fixed, the cells follow the system palette.
 extern CDitherTables g_ditherTables;
 // Rebuilds g_ditherTables' cells from the lookup table and the system palette entries it names.
@@ -71,7 +82,7 @@ class CErrorDiffusion {
   static constexpr int kLag = 4;
 
   // errors[c]: the per-column accumulators of channel c (0 blue, 1 green, 2 red), width + 1 used.
-  // pTables: g_ditherTables, or a copy built the same way.
+  // pTables: g_ditherTables, or tables whose keys were made from their own m_cells.
   CErrorDiffusion(int* const errors[3], const CDitherTables* pTables)
       : m_pBlue(errors[0]), m_pGreen(errors[1]), m_pRed(errors[2]), m_pTables(pTables) {}
 
@@ -194,16 +205,16 @@ class CErrorDiffusion {
       BYTE b, g, r;
       m_source.Color(i, b, g, r);
       const CDitherKeys& keys = m_pTables->m_keys;
-      const uint32_t key = keys.m_red[m_red.Biased(i, r)] | keys.m_green[m_green.Biased(i, g)] |
-                           keys.m_blue[m_blue.Biased(i, b)];
+      const BYTE* const pRedGreen =
+          keys.m_red[m_red.Biased(i, r)] + keys.m_green[m_green.Biased(i, g)];
+      const uint32_t blue = keys.m_blue[m_blue.Biased(i, b)];
       // Measured against the pixel's own colour, not the corrected value.
-      const CDitherTables& tables = *m_pTables;
-      m_blue.Spread(i, b - int(tables.m_blue[key]));
-      m_green.Spread(i, g - int(tables.m_green[key]));
-      m_red.Spread(i, r - int(tables.m_red[key]));
-      m_writer.Put(m_pImage, i, tables.m_index[key]);
+      m_blue.Spread(i, b - int(pRedGreen[kBlueCells + blue]));
+      m_green.Spread(i, g - int(pRedGreen[kGreenCells + blue]));
+      m_red.Spread(i, r - int(pRedGreen[kRedCells + blue]));
+      m_writer.Put(m_pImage, i, pRedGreen[kIndexCells + blue]);
       if constexpr (Source::kMayBeTransparent) {
-        if (m_pMask) m_writer.Put(m_pMask, i, tables.m_index[key]);
+        if (m_pMask) m_writer.Put(m_pMask, i, pRedGreen[kIndexCells + blue]);
       }
     }
     void End(int n) {

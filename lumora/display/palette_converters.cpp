@@ -9,16 +9,16 @@
 
 using namespace twdisplay;
 
-CDitherTables twdisplay::g_ditherTables = {{}, {}, {}, {}, MakeDitherKeys()};
+CDitherTables twdisplay::g_ditherTables = {{}, MakeDitherKeys(twdisplay::g_ditherTables.m_cells)};
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
     const BYTE index = pITable[key];
     const PALETTEENTRY& chosen = pEntries[index];
-    g_ditherTables.m_index[key] = index;
-    g_ditherTables.m_blue[key] = chosen.peBlue;
-    g_ditherTables.m_green[key] = chosen.peGreen;
-    g_ditherTables.m_red[key] = chosen.peRed;
+    g_ditherTables.m_cells[kIndexCells + key] = index;
+    g_ditherTables.m_cells[kBlueCells + key] = chosen.peBlue;
+    g_ditherTables.m_cells[kGreenCells + key] = chosen.peGreen;
+    g_ditherTables.m_cells[kRedCells + key] = chosen.peRed;
   }
 }
 
