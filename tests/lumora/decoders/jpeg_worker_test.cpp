@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -31,10 +32,15 @@ DecoderFactory WithWorkerMode(int mode) {
 const std::vector<JpegFrameComponent> k420 = {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}};
 constexpr int kMcusWide = 10, kMcusHigh = 6;
 
-// Blocks with a DC step and some detail, so that every band differs.
+// Blocks with a DC step and some detail at changing places, so that every band differs and a
+// coefficient left over from an earlier block shows.
 void WriteMcus(CJpegTestWriter& writer, std::mt19937& random, int count) {
-  std::uniform_int_distribution<int> dc(-40, 40), ac(-60, 60);
-  for (int i = 0; i < 6 * count; ++i) writer.Block(dc(random), {{1, ac(random)}, {9, ac(random)}});
+  std::uniform_int_distribution<int> dc(-40, 40), ac(-60, 60), place(1, 15);
+  for (int i = 0; i < 6 * count; ++i) {
+    std::vector<std::pair<int, int>> detail;
+    for (int k = place(random); k < 64; k += place(random)) detail.push_back({k, ac(random) | 1});
+    writer.Block(dc(random), detail);
+  }
 }
 
 // 160 x 96 pixels of 4:2:0, ten by six MCUs; with `restarts` a restart marker ends each row of
@@ -49,6 +55,21 @@ std::vector<BYTE> BandedPicture(bool restarts) {
   }
   writer.Flush().Marker(0xD9);
   return writer.m_bytes;
+}
+
+// The picture with restarts, each row's data cut short by a few bytes before its marker: the
+// row's last MCU is left with a block decoded in part, which the restart drops before the next
+// row's data is decoded into the same place.
+std::vector<BYTE> RestartsInsideBlocks() {
+  const std::vector<BYTE> whole = BandedPicture(true);
+  std::vector<BYTE> file;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i + 1 < whole.size() && whole[i] == 0xFF && whole[i + 1] >= 0xD0 && whole[i + 1] <= 0xD7) {
+      file.resize(file.size() - 1 - (whole[i + 1] - 0xD0));
+    }
+    file.push_back(whole[i]);
+  }
+  return file;
 }
 
 // The same size, its data in two scans with a new quantisation table between them; the second
@@ -96,6 +117,10 @@ TEST(JpegWorker, EveryFeedGivesTheInlineTrace) {
   {
     SCOPED_TRACE("banded picture with restarts");
     ExpectTheInlineTraceInEveryFeed(BandedPicture(true));
+  }
+  {
+    SCOPED_TRACE("restarts inside blocks");
+    ExpectTheInlineTraceInEveryFeed(RestartsInsideBlocks());
   }
   {
     SCOPED_TRACE("two scans with new tables between them");
