@@ -75,9 +75,9 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   CTWJpegEntropyDecoder m_entropy;
 
   // Reconstruction: the band builder turns blocks into bands, on the worker thread of m_pipeline
-  // while one runs (sequential frames big enough to gain from it), otherwise inline. The worker
-  // fills two bands in turn, so that it never writes the band a callback is reading; m_pRows
-  // points at the one being reported.
+  // while one runs (sequential frames big enough to gain from it), otherwise inline. The band is
+  // m_pRows; the worker fills it with a row only after the row before has been reported, so it
+  // never writes the band a callback is reading.
   enum WorkerMode {
     kWorkerAuto = 0,    // a worker for sequential frames of at least kWorkerBlocks blocks
     kWorkerNever = 1,   // TARNWICK_JPEG_THREADS=1: everything on the caller's thread
@@ -87,7 +87,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   int m_nWorkerMode = kWorkerAuto;  // from the environment at construction
   CTWJpegBandBuilder m_builder;
   CTWJpegPipeline m_pipeline;
-  BYTE* m_pBands[2] = {};
+  BYTE* m_pBand = nullptr;
   int m_nMcusPublished = 0;  // MCUs handed to the worker
   int m_nBandsReported = 0;  // of the frame, while the worker runs
 
@@ -160,7 +160,6 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   void StartWorker();
   void StopWorker();
   void BindTables();
-  BYTE* BandFor(int row) const { return m_pBands[m_pBands[1] ? row % 2 : 0]; }
   void HandBlock();
   void FinishMcu();
   void ReportBand(BYTE* band);

@@ -56,13 +56,12 @@ void KeepOffCallersProcessor(pthread_attr_t& attributes) {
 }  // namespace
 
 bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int mcusPerRow,
-                            BYTE* pBand0, BYTE* pBand1) {
+                            BYTE* pBand) {
   Stop();
   m_pBuilder = pBuilder;
   m_nBlocksPerMcu = blocksPerMcu;
   m_nMcusPerRow = mcusPerRow;
-  m_pBands[0] = pBand0;
-  m_pBands[1] = pBand1;
+  m_pBand = pBand;
   const size_t blocks = static_cast<size_t>(kRingMcus) * blocksPerMcu;
   m_pCoefficients = new (std::nothrow) int[blocks * 64];
   m_pHasAc = new (std::nothrow) BYTE[blocks];
@@ -174,5 +173,5 @@ void CTWJpegPipeline::Build(int mcu) {
     const size_t slot = static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + b;
     m_pBuilder->AddBlock(column, b, m_pCoefficients + slot * 64, m_pHasAc[slot]);
   }
-  m_pBuilder->FinishMcu(column, m_pBands[(mcu / m_nMcusPerRow) % 2]);
+  m_pBuilder->FinishMcu(column, m_pBand);
 }

@@ -1,9 +1,10 @@
 // CTWJpegPipeline: a worker thread that builds the bands of a sequential frame while the decoding
 // thread goes on with the entropy-coded data. The decoding thread copies each MCU's coefficients
 // into a ring of slots and publishes how many MCUs it has filled; the worker runs them, in order,
-// through the band builder into the band of their row (two bands, taken in turn) and publishes how
-// many it has finished. The worker never reports anything: the decoding thread reports a band once
-// its MCUs are finished, and hands over a row only when the band it will fill has been reported.
+// through the band builder into the frame's one band and publishes how many it has finished. The
+// worker never reports anything: the decoding thread reports the band once its row's MCUs are
+// finished, and hands over the next row's MCUs only after that report. (A second band to fill
+// while the first is reported measured no faster, and cost its size in memory.)
 // Both sides spin a little before they sleep, so that a steady stream of MCUs costs no system
 // calls.
 #pragma once
@@ -18,7 +19,7 @@ class CTWJpegBandBuilder;
 
 class CTWJpegPipeline {
  public:
-  enum { kRingMcus = 128 };
+  enum { kRingMcus = 64 };
 
   CTWJpegPipeline() = default;
   CTWJpegPipeline(const CTWJpegPipeline&) = delete;
@@ -26,10 +27,9 @@ class CTWJpegPipeline {
   ~CTWJpegPipeline() { Stop(); }
 
   // Allocates the ring and starts the worker for MCUs of `blocksPerMcu` blocks, rows of
-  // `mcusPerRow` MCUs, built by `pBuilder` into pBand0 (even rows) and pBand1 (odd rows). False,
+  // `mcusPerRow` MCUs, built by `pBuilder` into `pBand`. False,
   // with nothing left running, when memory or a thread is not to be had.
-  bool Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int mcusPerRow, BYTE* pBand0,
-             BYTE* pBand1);
+  bool Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int mcusPerRow, BYTE* pBand);
   // Ends the worker, whatever it was doing, and frees the ring.
   void Stop();
   bool IsRunning() const { return m_bRunning; }
@@ -56,7 +56,7 @@ class CTWJpegPipeline {
   void Publish(int mcus);
   // Wakes the worker should it have gone to sleep with published MCUs to do.
   void Nudge();
-  // MCUs the worker has finished: their samples are in their bands.
+  // MCUs the worker has finished: their samples are in the band.
   int Done() { return m_nDone.load(std::memory_order_acquire); }
   // Until Done() >= mcus; the MCUs must have been published.
   void WaitDone(int mcus);
@@ -74,7 +74,7 @@ class CTWJpegPipeline {
   alignas(64) CTWJpegBandBuilder* m_pBuilder = nullptr;
   int m_nBlocksPerMcu = 0;
   int m_nMcusPerRow = 0;
-  BYTE* m_pBands[2] = {};
+  BYTE* m_pBand = nullptr;
   int* m_pCoefficients = nullptr;
   BYTE* m_pHasAc = nullptr;
   pthread_t m_thread{};

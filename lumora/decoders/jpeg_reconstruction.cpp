@@ -36,13 +36,13 @@ void CTWJPEG::BindTables() {
 
 // The first band and the builder, at the frame header (`components` not yet in m_nComponents).
 bool CTWJPEG::StartBands(int components, int width, int stride) {
-  m_pBands[0] = new (std::nothrow) BYTE[static_cast<size_t>(m_nMcuHeight) * stride]();
-  if (!m_pBands[0] ||
+  m_pBand = new (std::nothrow) BYTE[static_cast<size_t>(m_nMcuHeight) * stride]();
+  if (!m_pBand ||
       !m_builder.Setup(m_components, components, m_nMcuWidth, m_nMcuHeight, width, stride)) {
     FreeBands();
     return false;
   }
-  m_pRows = m_pBands[0];
+  m_pRows = m_pBand;
   m_nMcusPublished = 0;
   m_nBandsReported = 0;
   return true;
@@ -51,10 +51,9 @@ bool CTWJPEG::StartBands(int components, int width, int stride) {
 void CTWJPEG::FreeBands() {
   m_pipeline.Stop();
   m_builder.Free();
-  m_pRows = m_pBands[0];
+  m_pRows = m_pBand;
   ReleaseImageBuffers();
-  delete[] m_pBands[1];
-  m_pBands[0] = m_pBands[1] = nullptr;
+  m_pBand = nullptr;
 }
 
 // A worker pays for itself on frames of a few thousand blocks; progressive frames are rebuilt
@@ -65,18 +64,13 @@ bool CTWJPEG::WantWorker() const {
   return static_cast<int64_t>(m_nTotalMcus) * m_nBlocksPerMcu >= kWorkerBlocks;
 }
 
-// Without a second band or a thread the frame is decoded inline.
+// Without a thread the frame is decoded inline.
 void CTWJPEG::StartWorker() {
-  m_pBands[1] = new (std::nothrow) BYTE[static_cast<size_t>(m_nMcuHeight) * m_stride]();
-  if (!m_pBands[1]) return;
-  if (!m_pipeline.Start(&m_builder, m_nBlocksPerMcu, m_nMcusPerRow, m_pBands[0], m_pBands[1])) {
-    delete[] m_pBands[1];
-    m_pBands[1] = nullptr;
-  }
+  m_pipeline.Start(&m_builder, m_nBlocksPerMcu, m_nMcusPerRow, m_pBand);
 }
 
 // Reports what the worker finished, hands the builder the blocks of the MCU under way and ends
-// the worker; the frame goes on inline, in the same two bands.
+// the worker; the frame goes on inline, in the same band.
 void CTWJPEG::StopWorker() {
   if (!m_pipeline.IsRunning()) return;
   FlushBands();
@@ -124,7 +118,7 @@ void CTWJPEG::FinishMcu() {
   const int column = m_nMcuCount % m_nMcusPerRow;
   const bool rowEnds = column == m_nMcusPerRow - 1;
   if (!m_pipeline.IsRunning()) {
-    BYTE* band = BandFor(m_nMcuCount / m_nMcusPerRow);
+    BYTE* band = m_pBand;
     m_builder.FinishMcu(column, band);
     if (rowEnds) ReportBand(band);
     ++m_nMcuCount;
@@ -141,15 +135,15 @@ void CTWJPEG::ReportBand(BYTE* band) {
   ++m_nBandsReported;
 }
 
-// Hands the worker every MCU decoded so far. The worker fills a row's band as soon as it has the
-// row's MCUs, so the row two before, which had that band, is reported first.
+// Hands the worker every MCU decoded so far. The worker fills the band as soon as it has a row's
+// MCUs, so every row before, which had the band, is reported first.
 void CTWJPEG::PublishMcus() {
   const int upTo = m_nMcuCount;
   if (upTo == m_nMcusPublished) return;
   const int row = (upTo - 1) / m_nMcusPerRow;
-  while (m_nBandsReported < row - 1) {
+  while (m_nBandsReported < row) {
     m_pipeline.WaitDone((m_nBandsReported + 1) * m_nMcusPerRow);
-    ReportBand(m_pBands[m_nBandsReported % 2]);
+    ReportBand(m_pBand);
   }
   m_pipeline.Publish(upTo);
   m_nMcusPublished = upTo;
@@ -166,7 +160,7 @@ void CTWJPEG::ReportFinishedBands(bool wait) {
       if (!wait) return;
       m_pipeline.WaitDone(needed);
     }
-    ReportBand(m_pBands[m_nBandsReported % 2]);
+    ReportBand(m_pBand);
   }
 }
 

@@ -143,7 +143,7 @@ size_t BlockBytes(long block, const CBlockReader& input) {
 // each cost a read of their own; the buffer stays small beside the picture, and no larger than a
 // small file.
 size_t ReadBufferBytes(size_t block, const CBlockReader& input) {
-  const size_t kReadBytes = size_t(64) << 10;
+  const size_t kReadBytes = size_t(32) << 10;
   size_t wanted = std::max(kHeadBytes, kReadBytes);
   if (input.Size() > 0) wanted = std::min(wanted, input.Size());
   return (wanted + block - 1) / block * block;
