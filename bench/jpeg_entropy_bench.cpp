@@ -66,8 +66,11 @@ bool ReadSetup(const std::vector<BYTE>& file, ScanSetup& setup) {
       while (p < end) {
         int count = 0;
         for (int i = 1; i <= 16; ++i) count += p[i];
-        JPEGHuffTable& table = (p[0] >> 4) ? setup.ac[p[0] & 3] : setup.dc[p[0] & 3];
-        if (!table.Build(p + 1, p + 17)) return false;
+        const bool ac = (p[0] >> 4) != 0;
+        JPEGHuffTable& table = ac ? setup.ac[p[0] & 3] : setup.dc[p[0] & 3];
+        if (!table.Build(p + 1, p + 17, ac ? JPEGHuffTable::kAcUse : JPEGHuffTable::kDcUse)) {
+          return false;
+        }
         p += 17 + count;
       }
     } else if (marker == 0xDA) {

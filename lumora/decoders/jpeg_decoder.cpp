@@ -431,7 +431,7 @@ int CTWJPEG::ReadHuffmanTables(const BYTE* p, int length) {
       table = new (std::nothrow) JPEGHuffTable;
       if (!table) return TW_DECODE_ERROR;
     }
-    table->Build(bits, symbols);
+    table->Build(bits, symbols, isDc ? JPEGHuffTable::kDcUse : JPEGHuffTable::kAcUse);
     pos += 17 + count;
   }
   return TW_DECODE_MORE;

@@ -138,7 +138,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
       writeBack();
       return false;
     }
-    const uint32_t entry = dcTable.m_dcLookup[JPEGHuffTable::LookupIndex(bits)];
+    const uint32_t entry = dcTable.m_lookup[JPEGHuffTable::LookupIndex(bits)];
     int difference;
     if (JPEGHuffTable::EntryBits(entry) != 0) {
       difference = JPEGHuffTable::EntryValue(entry);
@@ -167,7 +167,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     m_nState = kAcCode;
   }
 
-  const uint32_t* lookup = acTable.m_acLookup;
+  const uint32_t* lookup = acTable.m_lookup;
   // Topped up after every code while eight clear bytes are at hand, without asking the count.
   auto topUp = [&]() {
     if (end - p >= 8) [[likely]] {

@@ -1,6 +1,6 @@
 #include "lumora/decoders/jpeg_huffman_table.h"
 
-bool JPEGHuffTable::Build(const BYTE* bits, const BYTE* symbols) {
+bool JPEGHuffTable::Build(const BYTE* bits, const BYTE* symbols, Use use) {
   int count = 0;
   for (int l = 1; l <= 16; ++l) count += bits[l - 1];
   if (count > 256) return false;
@@ -39,11 +39,15 @@ bool JPEGHuffTable::Build(const BYTE* bits, const BYTE* symbols) {
     const uint32_t peek = static_cast<uint32_t>(i) << (32 - kLookupBits);
     int symbol = 0;
     const int length = Search(peek, 1, kLookupBits, symbol);
-    m_dcLookup[i] = length == 0 ? 0 : LookupEntry(peek, length, 0, symbol);
-    // AC: a size of 0 is ZRL with run 15, and any other run ends the block.
-    const int run = symbol >> 4, size = symbol & 15;
-    m_acLookup[i] =
-        length == 0 ? 0 : LookupEntry(peek, length, size || run == 15 ? run : kEndRun, size);
+    if (length == 0) {
+      m_lookup[i] = 0;
+    } else if (use == kDcUse) {
+      m_lookup[i] = LookupEntry(peek, length, 0, symbol);
+    } else {
+      // AC: a size of 0 is ZRL with run 15, and any other run ends the block.
+      const int run = symbol >> 4, size = symbol & 15;
+      m_lookup[i] = LookupEntry(peek, length, size || run == 15 ? run : kEndRun, size);
+    }
   }
   return true;
 }

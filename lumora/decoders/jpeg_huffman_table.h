@@ -20,7 +20,9 @@ struct JPEGHuffTable {
   // For the next kFastBits bits: (length << 8) | symbol of the code they begin with, including the
   // "no such code" ending at kNoLongerCodes; 0 when the code is longer than kFastBits.
   uint16_t m_fast[1 << kFastBits] = {};
-  // For the next kLookupBits bits, a code with its value bits at once, for DC and for AC use:
+  // Which coefficients a table codes: its lookup entries differ, and a table is built for one.
+  enum Use { kDcUse = 0, kAcUse = 1 };
+  // For the next kLookupBits bits, a code with its value bits at once, as the table's use reads it:
   //   bits 0-5   the bits code and value take together; 0 when they are not all among the
   //              kLookupBits (the entry then gives the rest)
   //   bits 6-9   the code's length; 0 when the code is longer than kLookupBits
@@ -28,8 +30,7 @@ struct JPEGHuffTable {
   //   bits 16-31 the value, extended, when bits 0-5 are not 0; otherwise the value's size
   // A zero run of sixteen (ZRL) is a run of 15 before a coefficient of value 0.
   enum { kEndRun = 63 };
-  uint32_t m_dcLookup[1 << kLookupBits] = {};
-  uint32_t m_acLookup[1 << kLookupBits] = {};
+  uint32_t m_lookup[1 << kLookupBits] = {};
   static int EntryBits(uint32_t entry) { return static_cast<int>(entry & 63); }
   static int EntryCodeLength(uint32_t entry) { return static_cast<int>((entry >> 6) & 15); }
   static int EntryRun(uint32_t entry) { return static_cast<int>((entry >> 10) & 63); }
@@ -38,8 +39,9 @@ struct JPEGHuffTable {
   // The entry of the next bits `peek`, left-aligned.
   static int LookupIndex(uint64_t peek) { return static_cast<int>(peek >> (64 - kLookupBits)); }
 
-  // Builds the table from BITS[1..16] and the symbols; false when there are more than 256 codes.
-  bool Build(const BYTE* bits, const BYTE* symbols);
+  // Builds the table from BITS[1..16] and the symbols for `use`; false when there are more than
+  // 256 codes.
+  bool Build(const BYTE* bits, const BYTE* symbols, Use use);
 
   // Decodes from `peek`, the next 32 bits of the entropy-coded data, left-aligned, and answers the
   // code length (1 to 17) with its symbol. The answer stands only when that many bits are real
