@@ -134,8 +134,8 @@ TEST(JpegWorker, EveryFeedGivesTheInlineTrace) {
   }
 }
 
-// Reads each band twice, a while apart, as a slow consumer would; the worker meanwhile goes on
-// with the next band.
+// Reads each band twice, a while apart, as a slow consumer would; the worker, which runs on
+// meanwhile, must leave the band alone until the callback returns.
 struct CSlowReader : TWImageCallback {
   CTWJPEG* m_pDecoder = nullptr;
   int m_nBands = 0, m_nWithWorker = 0, m_nChanged = 0;
