@@ -2,7 +2,12 @@
 
 #include <sched.h>
 
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lumora/decoders/jpeg_band_builder.h"
 
@@ -10,6 +15,7 @@ namespace {
 
 // Published in place of an MCU count: the worker ends.
 constexpr int kStop = -1;
+constexpr size_t kCacheLine = 64;
 
 // A side that waits asks again and again for about 30 microseconds, longer than a few MCUs take
 // either side; then it yields its processor for up to about a millisecond, so that the other side
@@ -53,6 +59,39 @@ void KeepOffCallersProcessor(pthread_attr_t& attributes) {
   pthread_attr_setaffinity_np(&attributes, sizeof allowed, &allowed);
 }
 
+// The 64 coefficients to 16 bits each; the first, the DC one, is kept elsewhere and may come out
+// saturated. Every AC value fits: the entropy decoder reads at most 15 bits for one.
+void PackAc(const int* in, int16_t* out) {
+#if defined(__SSE2__)
+  const __m128i* p = reinterpret_cast<const __m128i*>(in);
+  __m128i* q = reinterpret_cast<__m128i*>(out);
+  for (int i = 0; i < 8; ++i) {
+    _mm_store_si128(q + i,
+                    _mm_packs_epi32(_mm_load_si128(p + 2 * i), _mm_load_si128(p + 2 * i + 1)));
+  }
+#else
+  for (int i = 0; i < 64; ++i) out[i] = static_cast<int16_t>(in[i]);
+#endif
+}
+
+// Back to 32 bits, and the slot cleared: see Build.
+void UnpackAc(int16_t* in, int* out) {
+#if defined(__SSE2__)
+  __m128i* p = reinterpret_cast<__m128i*>(in);
+  __m128i* q = reinterpret_cast<__m128i*>(out);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 8; ++i) {
+    const __m128i x = _mm_load_si128(p + i);
+    _mm_store_si128(p + i, zero);
+    _mm_store_si128(q + 2 * i, _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
+    _mm_store_si128(q + 2 * i + 1, _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16));
+  }
+#else
+  for (int i = 0; i < 64; ++i) out[i] = in[i];
+  std::memset(in, 0, 64 * sizeof(int16_t));
+#endif
+}
+
 }  // namespace
 
 bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int mcusPerRow,
@@ -63,12 +102,13 @@ bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int 
   m_nMcusPerRow = mcusPerRow;
   m_pBand = pBand;
   const size_t blocks = static_cast<size_t>(kRingMcus) * blocksPerMcu;
-  m_pCoefficients = new (std::nothrow) int[blocks * 64];
-  m_pHasAc = new (std::nothrow) BYTE[blocks];
-  if (!m_pCoefficients || !m_pHasAc) {
-    FreeRing();
-    return false;
-  }
+  const size_t acBytes = blocks * 64 * sizeof(int16_t);
+  m_pRing = new (std::nothrow) BYTE[kCacheLine + acBytes + blocks * (sizeof(int) + 1)];
+  if (!m_pRing) return false;
+  BYTE* ac = m_pRing + (kCacheLine - reinterpret_cast<uintptr_t>(m_pRing) % kCacheLine);
+  m_pAc = reinterpret_cast<int16_t*>(ac);
+  m_pDc = reinterpret_cast<int*>(ac + acBytes);
+  m_pHasAc = ac + acBytes + blocks * sizeof(int);
   m_nPublished.store(0);
   m_nDone.store(0);
   m_nDoneSeen = 0;
@@ -101,9 +141,10 @@ void CTWJpegPipeline::Stop() {
 }
 
 void CTWJpegPipeline::FreeRing() {
-  delete[] m_pCoefficients;
-  m_pCoefficients = nullptr;
-  delete[] m_pHasAc;
+  delete[] m_pRing;
+  m_pRing = nullptr;
+  m_pAc = nullptr;
+  m_pDc = nullptr;
   m_pHasAc = nullptr;
 }
 
@@ -162,16 +203,31 @@ int CTWJpegPipeline::WaitForWork(int done) {
   return published;
 }
 
-// The transforms clear the slot's coefficients as they read them, on purpose: those stores leave
-// the lines with the worker, and the decoding thread's next stores into them then cost far less
-// than into lines that both sides hold (measured: 49 ms instead of 33 for a 12-megapixel 4:4:4
-// file).
+void CTWJpegPipeline::Put(int mcu, int block, const int* pCoefficients, int hasAc) {
+  const size_t slot = Slot(mcu, block);
+  if (hasAc) PackAc(pCoefficients, m_pAc + slot * 64);
+  m_pDc[slot] = pCoefficients[0];
+  m_pHasAc[slot] = static_cast<BYTE>(hasAc);
+}
+
+int CTWJpegPipeline::Take(int mcu, int block, int* pCoefficients) {
+  const size_t slot = Slot(mcu, block);
+  const int hasAc = m_pHasAc[slot];
+  if (hasAc) UnpackAc(m_pAc + slot * 64, pCoefficients);
+  pCoefficients[0] = m_pDc[slot];
+  return hasAc;
+}
+
+// Taking a block clears its slot's AC coefficients, on purpose: those stores leave the lines with
+// the worker, and the decoding thread's next stores into them then cost far less than into lines
+// that both sides hold (measured: 49 ms instead of 33 for a 12-megapixel 4:4:4 file).
 void CTWJpegPipeline::Build(int mcu) {
   const int column = mcu % m_nMcusPerRow;
+  alignas(32) int coefficients[64];
   for (int b = 0; b < m_nBlocksPerMcu; ++b) {
     if (!m_pBuilder->UsesBlock(b)) continue;
-    const size_t slot = static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + b;
-    m_pBuilder->AddBlock(column, b, m_pCoefficients + slot * 64, m_pHasAc[slot]);
+    const int hasAc = Take(mcu, b, coefficients);
+    m_pBuilder->AddBlock(column, b, coefficients, hasAc);
   }
   m_pBuilder->FinishMcu(column, m_pBand);
 }

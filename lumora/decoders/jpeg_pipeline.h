@@ -12,6 +12,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/types.h"
 
@@ -34,16 +36,12 @@ class CTWJpegPipeline {
   void Stop();
   bool IsRunning() const { return m_bRunning; }
 
-  // Where block `block` of MCU `mcu` goes, once SlotFree(mcu).
-  int* Coefficients(int mcu, int block) {
-    return m_pCoefficients + (static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + block) * 64;
-  }
-  void SetHasAc(int mcu, int block, int hasAc) {
-    m_pHasAc[(mcu % kRingMcus) * m_nBlocksPerMcu + block] = static_cast<BYTE>(hasAc);
-  }
-  int HasAc(int mcu, int block) const {
-    return m_pHasAc[(mcu % kRingMcus) * m_nBlocksPerMcu + block];
-  }
+  // Block `block` of MCU `mcu` into its slot, once SlotFree(mcu): coefficients in natural order,
+  // `hasAc` false when only the DC one is set. Leaves `pCoefficients` as it was.
+  void Put(int mcu, int block, const int* pCoefficients, int hasAc);
+  // The block back out of its slot into `pCoefficients`, all 64 of them when it has AC
+  // coefficients, else only the DC one; answers hasAc.
+  int Take(int mcu, int block, int* pCoefficients);
   // Whether the worker is done with the MCU that used MCU `mcu`'s slot before.
   bool SlotFree(int mcu) {
     if (mcu - m_nDoneSeen < kRingMcus) return true;
@@ -67,6 +65,9 @@ class CTWJpegPipeline {
   int WaitForWork(int done);
   void Build(int mcu);
   void FreeRing();
+  size_t Slot(int mcu, int block) const {
+    return static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + block;
+  }
 
   // What the worker reads, written only while it is not running; then each counter on a cache
   // line of its own, written by one side only, so that neither side's stores evict what the
@@ -75,7 +76,11 @@ class CTWJpegPipeline {
   int m_nBlocksPerMcu = 0;
   int m_nMcusPerRow = 0;
   BYTE* m_pBand = nullptr;
-  int* m_pCoefficients = nullptr;
+  // A block's AC coefficients fit 16 bits, its DC one may not (a corrupt file's predictor wraps
+  // at 32): a slot is 128 bytes of AC, two cache lines, its DC value and flag kept beside it.
+  BYTE* m_pRing = nullptr;
+  int16_t* m_pAc = nullptr;  // m_pRing aligned to a cache line
+  int* m_pDc = nullptr;
   BYTE* m_pHasAc = nullptr;
   pthread_t m_thread{};
   bool m_bRunning = false;

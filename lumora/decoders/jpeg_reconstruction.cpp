@@ -4,7 +4,6 @@
 #include "lumora/decoders/jpeg_reconstruction.h"
 
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "lumora/decoders/jpeg_decoder.h"
@@ -76,10 +75,11 @@ void CTWJPEG::StopWorker() {
   FlushBands();
   m_pipeline.WaitDone(m_nMcusPublished);
   const int column = m_nMcuCount % m_nMcusPerRow;
+  alignas(16) int coefficients[64];
   for (int b = 0; b < m_nCurrentBlock; ++b) {
     if (!m_builder.UsesBlock(b)) continue;
-    m_builder.AddBlock(column, b, m_pipeline.Coefficients(m_nMcuCount, b),
-                       m_pipeline.HasAc(m_nMcuCount, b));
+    const int hasAc = m_pipeline.Take(m_nMcuCount, b, coefficients);
+    m_builder.AddBlock(column, b, coefficients, hasAc);
   }
   m_pipeline.Stop();
 }
@@ -102,14 +102,8 @@ void CTWJPEG::HandBlock() {
     PublishMcus();
     m_pipeline.WaitForSlot(m_nMcuCount);
   }
-  int* slot = m_pipeline.Coefficients(m_nMcuCount, block);
-  if (hasAc) {
-    std::memcpy(slot, coefficients, 64 * sizeof(int));
-  } else {
-    slot[0] = coefficients[0];
-  }
+  m_pipeline.Put(m_nMcuCount, block, coefficients, hasAc);
   JpegClearCoefficients(coefficients, hasAc);
-  m_pipeline.SetHasAc(m_nMcuCount, block, hasAc);
 }
 
 // MCU m_nMcuCount has had its last block. Inline its band is reported at the row's end; the
