@@ -15,7 +15,9 @@ namespace {
 
 // Published in place of an MCU count: the worker ends.
 constexpr int kStop = -1;
-constexpr size_t kCacheLine = 64;
+constexpr int kCacheLine = 64;
+// How far ahead the worker asks for the ring's lines.
+constexpr int kPrefetchMcus = 2;
 
 // A side that waits asks again and again for about 30 microseconds, longer than a few MCUs take
 // either side; then it yields its processor for up to about a millisecond, so that the other side
@@ -57,6 +59,16 @@ void KeepOffCallersProcessor(pthread_attr_t& attributes) {
   if (current < 0 || !CPU_ISSET(current, &allowed) || CPU_COUNT(&allowed) < 2) return;
   CPU_CLR(current, &allowed);
   pthread_attr_setaffinity_np(&attributes, sizeof allowed, &allowed);
+}
+
+// Asks for the cache line at `p` to be brought in, for writing (prefetchw, a no-op on processors
+// without it) or for reading.
+inline void PrefetchForWriting(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" ::"m"(*static_cast<const BYTE*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
 }
 
 // The 64 coefficients to 16 bits each; the first, the DC one, is kept elsewhere and may come out
@@ -182,7 +194,7 @@ void CTWJpegPipeline::Run() {
     const int published = WaitForWork(done);
     if (published == kStop) return;
     for (; done < published; ++done) {
-      Build(done);
+      Build(done, published);
       m_nDone.store(done + 1);
       if (m_bCallerSleeping.load()) m_nDone.notify_one();
     }
@@ -203,8 +215,16 @@ int CTWJpegPipeline::WaitForWork(int done) {
   return published;
 }
 
+// The same block of the next MCU is asked for as well, if the worker is known to be done with it:
+// its lines, which the worker cleared last, are then on their way while this MCU is decoded.
+// (Asked for before the worker is done, they would be taken from under it.)
 void CTWJpegPipeline::Put(int mcu, int block, const int* pCoefficients, int hasAc) {
   const size_t slot = Slot(mcu, block);
+  if (mcu + 1 - m_nDoneSeen < kRingMcus) {
+    const int16_t* next = m_pAc + Slot(mcu + 1, block) * 64;
+    PrefetchForWriting(next);
+    PrefetchForWriting(next + 32);
+  }
   if (hasAc) PackAc(pCoefficients, m_pAc + slot * 64);
   m_pDc[slot] = pCoefficients[0];
   m_pHasAc[slot] = static_cast<BYTE>(hasAc);
@@ -221,8 +241,15 @@ int CTWJpegPipeline::Take(int mcu, int block, int* pCoefficients) {
 // Taking a block clears its slot's AC coefficients, on purpose: those stores leave the lines with
 // the worker, and the decoding thread's next stores into them then cost far less than into lines
 // that both sides hold (measured: 49 ms instead of 33 for a 12-megapixel 4:4:4 file).
-void CTWJpegPipeline::Build(int mcu) {
+// The lines of the MCU two ahead, when published, are asked for: the decoding thread wrote them
+// last, and they take a while to come.
+void CTWJpegPipeline::Build(int mcu, int published) {
   const int column = mcu % m_nMcusPerRow;
+  if (mcu + kPrefetchMcus < published) {
+    const BYTE* ahead = reinterpret_cast<const BYTE*>(m_pAc + Slot(mcu + kPrefetchMcus, 0) * 64);
+    for (int i = 0; i < m_nBlocksPerMcu * 64 * static_cast<int>(sizeof(int16_t)); i += kCacheLine)
+      __builtin_prefetch(ahead + i, 0);
+  }
   alignas(32) int coefficients[64];
   for (int b = 0; b < m_nBlocksPerMcu; ++b) {
     if (!m_pBuilder->UsesBlock(b)) continue;

@@ -63,7 +63,7 @@ class CTWJpegPipeline {
   static void* ThreadMain(void* pSelf);
   void Run();
   int WaitForWork(int done);
-  void Build(int mcu);
+  void Build(int mcu, int published);
   void FreeRing();
   size_t Slot(int mcu, int block) const {
     return static_cast<size_t>(mcu % kRingMcus) * m_nBlocksPerMcu + block;

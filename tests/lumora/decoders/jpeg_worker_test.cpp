@@ -90,6 +90,24 @@ std::vector<BYTE> TwoScansWithNewTables() {
   return writer.m_bytes;
 }
 
+// 4:4:4, ten by six MCUs, with coefficients the worker's ring must carry whole: AC values of the
+// largest size, +-32767, beside small ones, and DC predictors that climb past 32767 and then fall
+// past -32768, as only a corrupt file's can.
+std::vector<BYTE> ExtremeCoefficients() {
+  CJpegTestWriter writer;
+  writer.Header(8 * kMcusWide, 8 * kMcusHigh, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
+  const int blocksPerComponent = kMcusWide * kMcusHigh;
+  for (int i = 0; i < blocksPerComponent; ++i) {
+    const int dc = i < blocksPerComponent / 3 ? 2047 : -2047;
+    for (int c = 0; c < 3; ++c) {
+      const int sign = (i + c) % 2 ? 1 : -1;
+      writer.Block(dc, {{1 + (i + c) % 7, sign * 32767}, {9, -sign * 32767}, {20, sign * 3}});
+    }
+  }
+  writer.Flush().Marker(0xD9);
+  return writer.m_bytes;
+}
+
 std::vector<std::string> SequentialFixtures() {
   std::vector<std::string> names;
   std::ifstream in(SourcePath("tests/data/jpeg/manifest.txt"));
@@ -125,6 +143,10 @@ TEST(JpegWorker, EveryFeedGivesTheInlineTrace) {
   {
     SCOPED_TRACE("two scans with new tables between them");
     ExpectTheInlineTraceInEveryFeed(TwoScansWithNewTables());
+  }
+  {
+    SCOPED_TRACE("coefficients at the ends of their range");
+    ExpectTheInlineTraceInEveryFeed(ExtremeCoefficients());
   }
   const std::vector<std::string> fixtures = SequentialFixtures();
   ASSERT_FALSE(fixtures.empty());
