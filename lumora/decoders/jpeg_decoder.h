@@ -161,6 +161,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   void StopWorker();
   void BindTables();
   void HandBlock();
+  void WaitForSlot();
   void FinishMcu();
   void ReportBand(BYTE* band);
   void PublishMcus();
