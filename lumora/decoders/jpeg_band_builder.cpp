@@ -105,7 +105,7 @@ void CTWJpegBandBuilder::StoreWidened(const BYTE* samples, BYTE* out, const Plan
 }
 
 void CTWJpegBandBuilder::FinishMcu(int column, BYTE* band) {
-  if (!EndsChunk(column)) return;
+  if ((column + 1) % kChunkMcus != 0 && column != m_nMcusPerRow - 1) return;
   ConvertChunk(column - column % kChunkMcus, column, band);
 }
 

@@ -33,10 +33,6 @@ class CTWJpegBandBuilder {
   // Block `block` of the MCU in column `column`, coefficients in natural order; they are left all
   // zero. `hasAc` false: the AC coefficients are all zero already.
   void AddBlock(int column, int block, int* coefficients, int hasAc);
-  // Whether the MCU of column `column` ends a chunk, which FinishMcu then converts into the band.
-  bool EndsChunk(int column) const {
-    return (column + 1) % kChunkMcus == 0 || column == m_nMcusPerRow - 1;
-  }
   // The MCU of column `column` has had all its blocks: at the end of a chunk or of the row, the
   // chunk goes into `band`.
   void FinishMcu(int column, BYTE* band);

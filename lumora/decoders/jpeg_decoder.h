@@ -161,7 +161,6 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   void StopWorker();
   void BindTables();
   void HandBlock();
-  void WaitForSlot();
   void FinishMcu();
   void ReportBand(BYTE* band);
   void PublishMcus();

@@ -2,7 +2,6 @@
 
 #include <sched.h>
 
-#include <climits>
 #include <cstring>
 #include <new>
 
@@ -123,12 +122,9 @@ bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int 
   m_pDc = reinterpret_cast<int*>(ac + acBytes);
   m_pHasAc = ac + acBytes + blocks * sizeof(int);
   m_nPublished.store(0);
-  m_nReported.store(0);
   m_nDone.store(0);
   m_nDoneSeen = 0;
-  m_nReportedSeen = 0;
   m_bWorkerSleeping.store(0);
-  m_bWorkerAwaitingReport.store(0);
   m_bCallerSleeping.store(0);
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) {
@@ -148,9 +144,6 @@ bool CTWJpegPipeline::Start(CTWJpegBandBuilder* pBuilder, int blocksPerMcu, int 
 
 void CTWJpegPipeline::Stop() {
   if (m_bRunning) {
-    // The worker finishes what it was handed, into a band nobody reads any more.
-    m_nReported.store(INT_MAX);
-    m_nReported.notify_one();
     m_nPublished.store(kStop);
     m_nPublished.notify_one();
     pthread_join(m_thread, nullptr);
@@ -175,12 +168,6 @@ void CTWJpegPipeline::FreeRing() {
 void CTWJpegPipeline::Publish(int mcus) {
   m_nPublished.store(mcus, std::memory_order_release);
   if (m_bWorkerSleeping.load(std::memory_order_relaxed)) m_nPublished.notify_one();
-}
-
-// Once a band, so the fence costs little.
-void CTWJpegPipeline::Report(int bands) {
-  m_nReported.store(bands);
-  if (m_bWorkerAwaitingReport.load()) m_nReported.notify_one();
 }
 
 void CTWJpegPipeline::Nudge() {
@@ -228,21 +215,6 @@ int CTWJpegPipeline::WaitForWork(int done) {
   return published;
 }
 
-void CTWJpegPipeline::WaitForReport(int bands) {
-  if (m_nReportedSeen >= bands) return;
-  int reported = 0;
-  auto ready = [&] {
-    reported = m_nReported.load(std::memory_order_acquire);
-    return reported >= bands;
-  };
-  if (!WaitBriefly(ready)) {
-    m_bWorkerAwaitingReport.store(1);
-    while (!ready()) m_nReported.wait(reported);
-    m_bWorkerAwaitingReport.store(0);
-  }
-  m_nReportedSeen = reported;
-}
-
 // The same block of the next MCU is asked for as well, if the worker is known to be done with it:
 // its lines, which the worker cleared last, are then on their way while this MCU is decoded.
 // (Asked for before the worker is done, they would be taken from under it.)
@@ -284,6 +256,5 @@ void CTWJpegPipeline::Build(int mcu, int published) {
     const int hasAc = Take(mcu, b, coefficients);
     m_pBuilder->AddBlock(column, b, coefficients, hasAc);
   }
-  if (m_pBuilder->EndsChunk(column)) WaitForReport(mcu / m_nMcusPerRow);
   m_pBuilder->FinishMcu(column, m_pBand);
 }

@@ -3,9 +3,8 @@
 // into a ring of slots and publishes how many MCUs it has filled; the worker runs them, in order,
 // through the band builder into the frame's one band and publishes how many it has finished. The
 // worker never reports anything: the decoding thread reports the band once its row's MCUs are
-// finished, and tells the worker; the worker transforms the next row's MCUs meanwhile, but
-// converts them into the band only after that report. (A second band to fill while the first is
-// reported measured no faster, and cost its size in memory.)
+// finished, and hands over the next row's MCUs only after that report. (A second band to fill
+// while the first is reported measured no faster, and cost its size in memory.)
 // Both sides spin a little before they sleep, so that a steady stream of MCUs costs no system
 // calls.
 #pragma once
@@ -49,11 +48,10 @@ class CTWJpegPipeline {
     m_nDoneSeen = Done();
     return mcu - m_nDoneSeen < kRingMcus;
   }
+  void WaitForSlot(int mcu) { WaitDone(mcu - kRingMcus + 1); }
 
   // MCUs 0 to mcus - 1 are in their slots.
   void Publish(int mcus);
-  // Bands 0 to bands - 1 have been reported: the worker may fill the band for row `bands`.
-  void Report(int bands);
   // Wakes the worker should it have gone to sleep with published MCUs to do.
   void Nudge();
   // MCUs the worker has finished: their samples are in the band.
@@ -65,7 +63,6 @@ class CTWJpegPipeline {
   static void* ThreadMain(void* pSelf);
   void Run();
   int WaitForWork(int done);
-  void WaitForReport(int bands);
   void Build(int mcu, int published);
   void FreeRing();
   size_t Slot(int mcu, int block) const {
@@ -88,11 +85,8 @@ class CTWJpegPipeline {
   pthread_t m_thread{};
   bool m_bRunning = false;
   alignas(64) std::atomic<int> m_nPublished{0};  // kStop ends the worker
-  std::atomic<int> m_nReported{0};
   std::atomic<int> m_bWorkerSleeping{0};
-  std::atomic<int> m_bWorkerAwaitingReport{0};
   alignas(64) std::atomic<int> m_nDone{0};
   std::atomic<int> m_bCallerSleeping{0};
-  int m_nReportedSeen = 0;          // the worker's last look at m_nReported
   alignas(64) int m_nDoneSeen = 0;  // the decoding thread's last look at m_nDone
 };

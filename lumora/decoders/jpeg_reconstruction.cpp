@@ -3,7 +3,6 @@
 // and the band reports, made on the caller's thread in the call that delivers each band's last MCU.
 #include "lumora/decoders/jpeg_reconstruction.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -99,21 +98,12 @@ void CTWJPEG::HandBlock() {
     JpegClearCoefficients(coefficients, hasAc);
     return;
   }
-  if (!m_pipeline.SlotFree(m_nMcuCount)) WaitForSlot();
+  if (!m_pipeline.SlotFree(m_nMcuCount)) {
+    PublishMcus();
+    m_pipeline.WaitForSlot(m_nMcuCount);
+  }
   m_pipeline.Put(m_nMcuCount, block, coefficients, hasAc);
   JpegClearCoefficients(coefficients, hasAc);
-}
-
-// Until the worker is done with the MCU that had MCU m_nMcuCount's slot before. It may be held
-// before a band's conversion until the band before is reported, so the waiting is done a band
-// at a time, reporting each.
-void CTWJPEG::WaitForSlot() {
-  PublishMcus();
-  const int needed = m_nMcuCount - CTWJpegPipeline::kRingMcus + 1;
-  while (!m_pipeline.SlotFree(m_nMcuCount)) {
-    m_pipeline.WaitDone(std::min(needed, (m_nBandsReported + 1) * m_nMcusPerRow));
-    ReportFinishedBands(false);
-  }
 }
 
 // MCU m_nMcuCount has had its last block. Inline its band is reported at the row's end; the
@@ -129,7 +119,7 @@ void CTWJPEG::FinishMcu() {
     return;
   }
   ++m_nMcuCount;
-  if (m_builder.EndsChunk(column)) PublishMcus();
+  if (rowEnds || (column + 1) % CTWJpegBandBuilder::kChunkMcus == 0) PublishMcus();
 }
 
 void CTWJPEG::ReportBand(BYTE* band) {
@@ -139,10 +129,16 @@ void CTWJPEG::ReportBand(BYTE* band) {
   ++m_nBandsReported;
 }
 
-// Hands the worker every MCU decoded so far, and reports the bands it has finished.
+// Hands the worker every MCU decoded so far. The worker fills the band as soon as it has a row's
+// MCUs, so every row before, which had the band, is reported first.
 void CTWJPEG::PublishMcus() {
   const int upTo = m_nMcuCount;
   if (upTo == m_nMcusPublished) return;
+  const int row = (upTo - 1) / m_nMcusPerRow;
+  while (m_nBandsReported < row) {
+    m_pipeline.WaitDone((m_nBandsReported + 1) * m_nMcusPerRow);
+    ReportBand(m_pBand);
+  }
   m_pipeline.Publish(upTo);
   m_nMcusPublished = upTo;
   ReportFinishedBands(false);
@@ -159,7 +155,6 @@ void CTWJPEG::ReportFinishedBands(bool wait) {
       m_pipeline.WaitDone(needed);
     }
     ReportBand(m_pBand);
-    m_pipeline.Report(m_nBandsReported);
   }
 }
 
