@@ -257,6 +257,24 @@ void CopyInBlocks(benchmark::State& state, const std::vector<BYTE>& file) {
 void BM_StoreOnly_rgb(benchmark::State& state) { CopyInBlocks(state, TiffRgb()); }
 void BM_StoreOnly_rgb_12mp(benchmark::State& state) { CopyInBlocks(state, TiffRgbLarge()); }
 
+// The decoder's own store alone: the blocks of a file handed to CTWTIFF, never ended.
+void StoreInDecoder(benchmark::State& state, const std::vector<BYTE>& file) {
+  RowSink sink;
+  CTWTIFF decoder(&sink, 0);
+  for (auto _ : state) {
+    decoder.BeginDecompress();
+    for (size_t at = 0; at < file.size(); at += kBlock) {
+      long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
+      decoder.Decompress(file.data() + at, length);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+}
+
+void BM_CTWTIFFStore_rgb(benchmark::State& state) { StoreInDecoder(state, TiffRgb()); }
+void BM_CTWTIFFStore_rgb_12mp(benchmark::State& state) { StoreInDecoder(state, TiffRgbLarge()); }
+
 void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) { ReadScanlines(state, TiffRgb()); }
 void BM_libtiff_TIFFReadScanline_grey8(benchmark::State& state) {
   ReadScanlines(state, TiffGrey());
@@ -271,11 +289,13 @@ BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFFStore_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb_12mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb_12mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFFStore_rgb_12mp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
