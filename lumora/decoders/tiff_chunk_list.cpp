@@ -1,7 +1,6 @@
 #include "lumora/decoders/tiff_chunk_list.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -9,7 +8,6 @@
 void CTiffChunkList::FreeChunks() {
   m_pChunks = m_pLastChunk = nullptr;
   m_chunkCount = 0;
-  m_lead = 0;
   m_bJoined = false;
   m_pSlab = nullptr;
   m_slabRecordsUsed = 0;
@@ -52,11 +50,15 @@ TiffChunk* CTiffChunkList::NewRecord() {
 // Links one more empty chunk after the last, its block the next kChunkSize bytes of the pages.
 bool CTiffChunkList::AddChunk() {
   BYTE* base = m_pages.Base();
-  if (!m_pages.Reserve(m_lead + (m_chunkCount + 1) * kChunkSize)) return false;
+  if (!m_pages.Reserve((m_chunkCount + 1) * kChunkSize)) return false;
   TiffChunk* chunk = NewRecord();
   if (!chunk) return false;
-  if (m_pages.Base() != base) PlaceBlocks();  // the mapping moved with its bytes
-  chunk->pData = m_pages.Base() + m_lead + m_chunkCount * kChunkSize;
+  if (m_pages.Base() != base) {
+    // The mapping moved with its bytes: the blocks keep their places in it.
+    BYTE* block = m_pages.Base();
+    for (TiffChunk* c = m_pChunks; c; c = c->pNext, block += kChunkSize) c->pData = block;
+  }
+  chunk->pData = m_pages.Base() + m_chunkCount * kChunkSize;
   if (m_pLastChunk) {
     m_pLastChunk->pNext = chunk;
   } else {
@@ -65,12 +67,6 @@ bool CTiffChunkList::AddChunk() {
   m_pLastChunk = chunk;
   ++m_chunkCount;
   return true;
-}
-
-// Points every chunk at its block, the blocks back to back from m_lead on.
-void CTiffChunkList::PlaceBlocks() {
-  BYTE* block = m_pages.Base() + m_lead;
-  for (TiffChunk* c = m_pChunks; c; c = c->pNext, block += kChunkSize) c->pData = block;
 }
 
 bool CTiffChunkList::Start() {
@@ -84,20 +80,13 @@ bool CTiffChunkList::Start() {
 bool CTiffChunkList::Append(const BYTE* pData, size_t length) {
   if (!m_pLastChunk || m_bJoined) return false;
   TiffChunk* first = m_pLastChunk;
-  if (m_chunkCount == 1 && first->used == 0) {
-    // The file starts at the first block's place in a cache line, so that the copy of blocks that
-    // follow each other in the caller's memory moves whole lines, which runs faster from memory.
-    m_lead = reinterpret_cast<uintptr_t>(pData) % kLineSize;
-    if (!m_pages.Reserve(m_lead + kChunkSize)) return false;
-    PlaceBlocks();
-  }
   size_t start = (m_chunkCount - 1) * kChunkSize;  // where the last chunk's block begins
   size_t stored = start + first->used;
   size_t end = stored + length;
   while (m_chunkCount * kChunkSize < end) {
     if (!AddChunk()) return false;
   }
-  std::memcpy(first->pData + first->used, pData, length);
+  std::memcpy(m_pages.Base() + stored, pData, length);
   for (TiffChunk* chunk = first; chunk; chunk = chunk->pNext, start += kChunkSize) {
     chunk->used = std::min<size_t>(kChunkSize, end - start);
   }
@@ -112,7 +101,7 @@ bool CTiffChunkList::Join() {
   m_pChunks->pNext = nullptr;
   m_pLastChunk = m_pChunks;
   m_chunkCount = 1;
-  m_pages.FitTo(m_lead, m_lead + m_pChunks->used);
+  m_pages.FitTo(m_pChunks->used);
   m_bJoined = true;
   return true;
 }

@@ -45,20 +45,18 @@ class CTiffChunkList {
   TiffChunk* m_pLastChunk = nullptr;
 
  private:
-  enum { kSlabChunks = 128, kLineSize = 64 };
+  enum { kSlabChunks = 128 };
   struct Slab {
     TiffChunk records[kSlabChunks];
     Slab* pNext = nullptr;
   };
 
   bool AddChunk();
-  void PlaceBlocks();
   TiffChunk* NewRecord();
   void FreeChunks();
   void FreeSlabs();
   CTiffChunkPages m_pages;
   size_t m_chunkCount = 0;
-  size_t m_lead = 0;  // bytes of the pages before the first block
   bool m_bJoined = false;
   Slab* m_pSlabs = nullptr;   // every slab, the ones in use first
   Slab* m_pSlab = nullptr;    // the slab the next record comes from; null before the first

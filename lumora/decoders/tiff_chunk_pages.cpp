@@ -43,12 +43,10 @@ bool CTiffChunkPages::Reserve(size_t bytes) {
   return true;
 }
 
-void CTiffChunkPages::FitTo(size_t lead, size_t used) {
+void CTiffChunkPages::FitTo(size_t used) {
   if (!m_pBase) return;
   size_t page = PageSize();
   size_t capacity = std::max(page, (used + page - 1) / page * page);
-  // The checker marks memory in 8-byte granules; the lead's last partial one stays usable.
-  ASAN_POISON_MEMORY_REGION(m_pBase, lead / 8 * 8);
   // Shrinking in place cannot fail for want of memory; should it fail, the pages simply stay.
   if (capacity < m_capacity && mremap(m_pBase, m_capacity, capacity, 0) != MAP_FAILED) {
     m_capacity = capacity;

@@ -17,10 +17,10 @@ class CTiffChunkPages {
   // Makes the first `bytes` bytes usable, keeping what they hold; the mapping may move (Base
   // changes). False, with the mapping as it was, when it cannot grow.
   bool Reserve(size_t bytes);
-  // Gives back the pages past the first `used` bytes and marks the bytes from `used` on, and the
-  // first `lead` bytes, as off limits to the memory checker, so that a read past either end of the
-  // joined file is caught as a read past a heap block would be.
-  void FitTo(size_t lead, size_t used);
+  // Gives back the pages past the first `used` bytes and marks the bytes from `used` on as off
+  // limits to the memory checker, so that a read past the joined file is caught as a read past a
+  // heap block would be.
+  void FitTo(size_t used);
   // Makes every mapped byte usable again for the next file, which reuses the pages already made
   // resident instead of faulting in fresh ones.
   void Reuse();

@@ -4,7 +4,6 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -236,9 +235,7 @@ std::vector<BYTE> BuildTiff(bool big, const std::vector<Entry>& entries,
 
 // A file of a hundred chunks, whose store grows and may move several times while it arrives, in
 // blocks of a few sizes and in one block; whole again when the same decoder takes it after itself
-// and after a small file, on the pages the earlier file left, from every place in a cache line
-// (the store begins where the first block does in its line). The large file ends 8 bytes short
-// of a page, so that a store begun late in a line ends on the next page.
+// and after a small file, on the pages the earlier file left.
 TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
   const int kWidth = 1000, kHeight = 1024;
   std::vector<BYTE> pixels(static_cast<size_t>(kWidth) * kHeight);
@@ -251,7 +248,6 @@ TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
                                       {273, 4, 1, {kAtPixels}}},
                                      pixels);
   ASSERT_GT(file.size(), 100u * kChunk);
-  file.resize((file.size() / 4096 + 1) * 4096 - 8, 0x5A);  // bytes after the file are ignored
   DecoderRun whole = RunDecoder(MakeFactory<CTWTIFF>(), file, {0});
   EXPECT_EQ(whole.picture, pixels);
   EXPECT_EQ(whole.outcome.endStatus, 3);
@@ -265,25 +261,19 @@ TEST(TiffDecoder, AFileOfManyChunksIsStoredAndDecodedWhole) {
   CEventRecorder recorder;
   CTWTIFF decoder(&recorder, 0);
   std::vector<BYTE> small = ReadBytes(Fixture("rgb-be-128.tif"));
-  std::vector<BYTE> staging(file.size() + 128);
-  BYTE* line = staging.data() + (64 - reinterpret_cast<uintptr_t>(staging.data()) % 64) % 64;
-  for (size_t place : {size_t{0}, size_t{1}, size_t{63}}) {
-    for (const std::vector<BYTE>* input : {&file, &file, &small, &file}) {
-      SCOPED_TRACE(testing::Message() << input->size() << " at " << place);
-      std::copy(input->begin(), input->end(), line + place);
-      ASSERT_EQ(decoder.BeginDecompress(), 3);
-      EXPECT_EQ(decoder.Decompress(line + place, static_cast<LONG>(input->size())), 3);
-      EXPECT_EQ(decoder.EndDecompress(), 3);
-      ASSERT_EQ(decoder.m_chunks.Size(), input->size());
-      EXPECT_TRUE(std::equal(input->begin(), input->end(), decoder.m_chunks.Data()));
+  for (const std::vector<BYTE>* input : {&file, &file, &small, &file}) {
+    SCOPED_TRACE(input->size());
+    ASSERT_EQ(decoder.BeginDecompress(), 3);
+    EXPECT_EQ(decoder.Decompress(input->data(), static_cast<LONG>(input->size())), 3);
+    EXPECT_EQ(decoder.EndDecompress(), 3);
+    ASSERT_EQ(decoder.m_chunks.Size(), input->size());
+    EXPECT_TRUE(std::equal(input->begin(), input->end(), decoder.m_chunks.Data()));
 #if defined(__SANITIZE_ADDRESS__)
-      // A read past either end of the joined file is caught, as past a heap block.
-      const BYTE* end = decoder.m_chunks.Data() + input->size();
-      EXPECT_FALSE(__asan_address_is_poisoned(end - 1));
-      EXPECT_TRUE(__asan_address_is_poisoned(end));
-      if (place >= 8) EXPECT_TRUE(__asan_address_is_poisoned(decoder.m_chunks.Data() - 8));
+    // A read past the joined file is caught, as past a heap block.
+    const BYTE* end = decoder.m_chunks.Data() + input->size();
+    EXPECT_FALSE(__asan_address_is_poisoned(end - 1));
+    EXPECT_TRUE(__asan_address_is_poisoned(end));
 #endif
-    }
   }
 }
 
