@@ -49,19 +49,22 @@ inline void Transpose8(V8* v) {
   v[7] = AsV8(_mm256_permute2f128_ps(u3, u7, 0x31));
 }
 
-// (trunc(x) >> 3) + 128, as the plain loops give it: a value at or above 2^31 is first brought to
-// the largest float below it, and the conversion already answers INT32_MIN below -2^31.
-inline __m256i Descale(V8 x) {
-  __m256 limited = _mm256_min_ps(AsPs(x), _mm256_set1_ps(2147483520.0f));
-  __m256i whole = _mm256_cvttps_epi32(limited);
-  return _mm256_add_epi32(_mm256_srai_epi32(whole, 3), _mm256_set1_epi32(128));
+// trunc(x) of eight samples: a value at or above 2^31 is first brought to the largest float below
+// it, and the conversion already answers INT32_MIN below -2^31.
+inline __m256i Truncate(V8 x) {
+  return _mm256_cvttps_epi32(_mm256_min_ps(AsPs(x), _mm256_set1_ps(2147483520.0f)));
 }
 
-// Clamped bytes of four columns of samples, c[k] lane r holding row r of column k: per 128-bit
-// half, byte 4 * k + r of rows 0..3 in the low half and of rows 4..7 in the high one.
+// (trunc(x) >> 3) + 128 clamped to bytes for four columns of samples, c[k] lane r holding row r of
+// column k: per 128-bit half, byte 4 * k + r of rows 0..3 in the low half and of rows 4..7 in the
+// high one. The shift and the add are done after the first narrowing, on 16-bit lanes: a value
+// that saturates there (beyond -32768..32767) still comes out 0 or 255, as it would have.
 inline __m256i PackColumns(const V8* c) {
-  return _mm256_packus_epi16(_mm256_packs_epi32(Descale(c[0]), Descale(c[1])),
-                             _mm256_packs_epi32(Descale(c[2]), Descale(c[3])));
+  const __m256i center = _mm256_set1_epi16(128);
+  __m256i c01 = _mm256_packs_epi32(Truncate(c[0]), Truncate(c[1]));
+  __m256i c23 = _mm256_packs_epi32(Truncate(c[2]), Truncate(c[3]));
+  return _mm256_packus_epi16(_mm256_add_epi16(_mm256_srai_epi16(c01, 3), center),
+                             _mm256_add_epi16(_mm256_srai_epi16(c23, 3), center));
 }
 
 // The eight columns of samples, c[k] lane r holding row r of column k, as eight rows of bytes

@@ -10,6 +10,7 @@
 
 #include "lumora/decoders/jpeg_idct.h"
 #include "lumora/decoders/jpeg_reconstruction.h"
+#include "lumora/decoders/jpeg_simd_avx512.h"
 #include "lumora/framework/simd_level.h"
 
 namespace {
@@ -67,12 +68,14 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
 }
 
 // With a chroma shift of 1 each chroma sample covers two pixels; the chroma rows then hold only
-// the samples the pixels read, so that a read past them shows under the address sanitizer.
+// the samples the pixels read, so that a read past them shows under the address sanitizer. The
+// lengths reach past two steps of the widest path (64 pixels), so every tail length is met after
+// whole steps too.
 TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int shift = 0; shift <= 1; ++shift) {
-    for (int count = 1; count <= 48; ++count) {
+    for (int count = 1; count <= 140; ++count) {
       SCOPED_TRACE(testing::Message() << "shift " << shift << " count " << count);
       const int chroma = (count + shift) >> shift;
       std::vector<BYTE> y(count), cb(chroma), cr(chroma);
@@ -88,7 +91,7 @@ TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
       } else {
         JpegConvertYCbCr<1>(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
       }
-      for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+      for (int level = kTWSimdSse2; level <= JpegWidestSimdLevel(); ++level) {
         std::vector<BYTE> wide(3 * count + 2, 0xA5);
         JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count, shift);
         ASSERT_EQ(wide, plain) << "level " << level;
