@@ -158,17 +158,22 @@ const std::vector<BYTE>& TiffGrey() {
   return file;
 }
 
+// Begins a decoding and hands the decoder the whole file in blocks of kBlock bytes.
+void FeedInBlocks(CTWImageDecoder& decoder, const std::vector<BYTE>& file) {
+  decoder.BeginDecompress();
+  for (size_t at = 0; at < file.size(); at += kBlock) {
+    long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
+    decoder.Decompress(file.data() + at, length);
+  }
+}
+
 template <class Decoder>
 void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd,
                     int height = kHeight) {
   RowSink sink;
   Decoder decoder(&sink, 0);
   for (auto _ : state) {
-    decoder.BeginDecompress();
-    for (size_t at = 0; at < file.size(); at += kBlock) {
-      long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
-      decoder.Decompress(file.data() + at, length);
-    }
+    FeedInBlocks(decoder, file);
     if (decoder.EndDecompress() != wantEnd || sink.rows != height) {
       state.SkipWithError("decoding failed");
       return;
@@ -274,13 +279,7 @@ void BM_StoreOnly_rgb_12mp(benchmark::State& state) { CopyInBlocks(state, TiffRg
 void StoreInDecoder(benchmark::State& state, const std::vector<BYTE>& file) {
   RowSink sink;
   CTWTIFF decoder(&sink, 0);
-  for (auto _ : state) {
-    decoder.BeginDecompress();
-    for (size_t at = 0; at < file.size(); at += kBlock) {
-      long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
-      decoder.Decompress(file.data() + at, length);
-    }
-  }
+  for (auto _ : state) FeedInBlocks(decoder, file);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(file.size()));
 }
