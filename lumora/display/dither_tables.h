@@ -54,12 +54,16 @@ constexpr CPackedRedKeys MakePackedRedKeys(const uint64_t* pPackedCells) {
 // from the cell's address plus a constant.
 constexpr size_t kIndexCells = 0, kBlueCells = 4096, kGreenCells = 2 * 4096, kRedCells = 3 * 4096;
 
-// A packed cell: the entry's blue, green and red in the low three 16-bit lanes of one word, the
-// palette index in the top lane (see PackCell).
-constexpr int kLaneBits = 16, kIndexLane = 3;
+// The 16-bit lanes of a word that carries a colour (ColourLanes), an accumulator column or a packed
+// cell: blue in the lowest and green in the top lane, the two that a key is read from with one
+// instruction each (a mask, a shift), red and the cell's palette index between them.
+constexpr int kLaneBits = 16, kBlueLane = 0, kRedLane = 1, kIndexLane = 2, kGreenLane = 3;
+constexpr uint64_t ColourLanes(BYTE blue, BYTE green, BYTE red) {
+  return uint64_t(blue) << kBlueLane * kLaneBits | uint64_t(red) << kRedLane * kLaneBits |
+         uint64_t(green) << kGreenLane * kLaneBits;
+}
 constexpr uint64_t PackCell(BYTE index, BYTE blue, BYTE green, BYTE red) {
-  return uint64_t(blue) | uint64_t(green) << kLaneBits | uint64_t(red) << 2 * kLaneBits |
-         uint64_t(index) << kIndexLane * kLaneBits;
+  return ColourLanes(blue, green, red) | uint64_t(index) << kIndexLane * kLaneBits;
 }
 
 // What a dithered pixel reads, behind one address so that the pixel loops spend one register on
@@ -93,17 +97,18 @@ constexpr CTowardZeroSplits MakeTowardZeroSplits() {
 }
 inline constexpr CTowardZeroSplits g_towardZeroSplits = MakeTowardZeroSplits();
 
-// The error accumulators of a column lie together in one 64-bit word, as four 16-bit terms: blue's,
-// green's and red's at these offsets and one that stays 0. Each holds its error plus kErrorBias,
-// so that no term is negative and the three can be added in one register without a borrow between
-// them (an accumulator lies in -160 .. 158).
-constexpr int kColumnTerms = 4, kBlueError = 0, kGreenError = 1, kRedError = 2;
+// The error accumulators of a column lie together in one 64-bit word, as four 16-bit terms in the
+// order of the lanes: blue's, red's and green's at these offsets, and one that stays 0. Each holds
+// its error plus kErrorBias, so that no term is negative and the three can be added in one register
+// without a borrow between them (an accumulator lies in -160 .. 158).
+constexpr int kColumnTerms = 4, kBlueError = kBlueLane, kRedError = kRedLane,
+              kGreenError = kGreenLane, kUnusedError = kIndexLane;
 constexpr int kErrorBias = 160;
 typedef uint16_t ErrorTerm;
 // The terms of `columns` columns with no error yet.
 inline void ClearErrors(ErrorTerm* pErrors, size_t columns) {
   for (size_t k = 0; k < kColumnTerms * columns; ++k) {
-    pErrors[k] = k % kColumnTerms == kColumnTerms - 1 ? 0 : kErrorBias;
+    pErrors[k] = k % kColumnTerms == kUnusedError ? 0 : kErrorBias;
   }
 }
 

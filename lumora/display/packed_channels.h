@@ -1,8 +1,8 @@
-// The three channels of the error diffusion carried in one 64-bit word, a 16-bit lane each (blue,
-// green, red, as the error block lays out a column): one add, one subtract and one shift serve
-// all three where the per-channel loop does each three times. The same values as that loop, bit
-// for bit: every lane is kept non-negative by a bias, so no lane borrows from or carries into
-// another, and bits that a right shift brings down from the lane above are masked off before a
+// The three channels of the error diffusion carried in one 64-bit word, a 16-bit lane each (the
+// lanes of dither_tables.h, as the error block lays out a column): one add, one subtract and one
+// shift serve all three where the per-channel loop does each three times. The same values as that
+// loop, bit for bit: every lane is kept non-negative by a bias, so no lane borrows from or carries
+// into another, and bits that a right shift brings down from the lane above are masked off before a
 // value is stored or looked up.
 #pragma once
 
@@ -30,10 +30,13 @@ class CPackedChannels {
     // added, last, as it is the one on the chain from pixel to pixel.
     const uint64_t corrected = colour + Load(i) + kPreBias + m_carry;
     const CDitherKeys& keys = m_pTables->m_keys;
-    const uint64_t cell = m_pTables->m_packedRed[Lane(
-        corrected, 2)][keys.m_green[Lane(corrected, 1)] + keys.m_blue[Lane(corrected, 0)]];
-    // The error plus 256 in each lane, so 1 .. 511; the top lane takes the index and is dropped.
-    const uint64_t error = colour + 256 * kOnes - cell;
+    // Blue's and green's keys, added before the cell is read, come from one instruction each.
+    const uint64_t cell =
+        m_pTables->m_packedRed[Lane(corrected, kRedLane)][keys.m_green[TopLane(corrected)] +
+                                                          keys.m_blue[Lane(corrected, kBlueLane)]];
+    // The error plus 256 in each colour lane, so 1 .. 511; the index lane takes 256 less the
+    // index (so no lane borrows) and is dropped.
+    const uint64_t error = colour + 256 * kAllOnes - cell;
     uint64_t threeEighths, quarter;
     if constexpr (kShift) {
       threeEighths = (3 * error) >> 3;
@@ -63,7 +66,11 @@ class CPackedChannels {
   void End(int n) { Store(n, m_quarter + kCarryBias * kOnes); }
 
  private:
-  static constexpr uint64_t kOnes = 0x0000000100010001;  // 1 in each of the three colour lanes
+  // 1 in each of the three colour lanes, and in all four.
+  static constexpr uint64_t kOnes = uint64_t(1) << kBlueLane * kLaneBits |
+                                    uint64_t(1) << kRedLane * kLaneBits |
+                                    uint64_t(1) << kGreenLane * kLaneBits;
+  static constexpr uint64_t kAllOnes = 0x0001000100010001;
   static constexpr uint64_t kLowBits = 0x1FFF * kOnes;
   static constexpr int kCarryBias = 96, kQuarterBias = 64;
   static_assert(kCarryBias + kQuarterBias == kErrorBias);
@@ -74,6 +81,9 @@ class CPackedChannels {
   static unsigned Lane(uint64_t lanes, int lane) {
     return unsigned(lanes >> kLaneBits * lane) & (kKeys - 1);
   }
+  // The top lane needs no mask: no shift brings bits down into it.
+  static unsigned TopLane(uint64_t lanes) { return unsigned(lanes >> kGreenLane * kLaneBits); }
+  static_assert(kGreenLane == 3);
   uint64_t Load(int i) const {
     uint64_t terms;
     std::memcpy(&terms, m_pErrors + kColumnTerms * i, sizeof terms);

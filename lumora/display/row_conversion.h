@@ -10,17 +10,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "lumora/display/dither_tables.h"
 #include "lumora/display/pixel_writers.h"
 #include "lumora/display/rgb_row_kernels.h"
 #include "platform/types.h"
 
 namespace twdisplay {
-
-// A colour as the error diffusion carries it in one word: blue, green and red in the low three
-// 16-bit lanes.
-constexpr uint64_t ColourLanes(BYTE b, BYTE g, BYTE r) {
-  return uint64_t(b) | uint64_t(g) << 16 | uint64_t(r) << 32;
-}
 
 // Three bytes blue, green, red per pixel; never transparent.
 struct CRgbSource {
@@ -112,9 +107,9 @@ struct CIndexColourSource {
   }
   void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
     const uint64_t colour = m_pColours[m_pRow[i]];
-    b = BYTE(colour);
-    g = BYTE(colour >> 16);
-    r = BYTE(colour >> 32);
+    b = BYTE(colour >> kBlueLane * kLaneBits);
+    g = BYTE(colour >> kGreenLane * kLaneBits);
+    r = BYTE(colour >> kRedLane * kLaneBits);
   }
   // Only for opaque pixels: a transparent one's word holds kTransparent.
   uint64_t Lanes(int i) const { return m_pColours[m_pRow[i]]; }
