@@ -35,7 +35,7 @@ class CErrorDiffusion {
            DevicePixel black, DevicePixel white) const {
     const int n = count > 0 ? count : 0;
     if (m_bPacked) {
-      OneLine<CPackedChannels<kShift>>(source, writer, pImage, pMask, n, black, white);
+      OneLine<CPackedChannels<kShift, false>>(source, writer, pImage, pMask, n, black, white);
     } else {
       OneLine<CChannels<false>>(source, writer, pImage, pMask, n, black, white);
     }
@@ -49,7 +49,7 @@ class CErrorDiffusion {
     const int n = count > 0 ? count : 0;
     const Source sources[2] = {first, second};
     if (m_bPacked) {
-      TwoLines<CPackedChannels<kShift>>(sources, writer, pImage, pMask, n, black, white);
+      TwoLines<CPackedChannels<kShift, true>>(sources, writer, pImage, pMask, n, black, white);
     } else {
       TwoLines<CChannels<true>>(sources, writer, pImage, pMask, n, black, white);
     }

@@ -15,7 +15,9 @@
 namespace twdisplay {
 
 // kShift: divide by arithmetic shifts (toward minus infinity) instead of rounding toward zero.
-template <bool kShift>
+// kPaired: for the lines of a two-line pass, which share the processor (fewer instructions); a
+// lone line, bound by its chain, takes the shorter chain.
+template <bool kShift, bool kPaired>
 class CPackedChannels {
  public:
   CPackedChannels(ErrorTerm* pErrors, const CDitherTables* pTables)
@@ -43,9 +45,17 @@ class CPackedChannels {
       quarter = error >> 2;
     } else {
       // Toward zero: a negative error (bit 8 clear) first takes 7 and 3, the divisors less one.
-      const uint64_t negative = (~error >> 8) & kOnes;
-      threeEighths = (3 * error + 7 * negative) >> 3;
-      quarter = (error + 3 * negative) >> 2;
+      if constexpr (kPaired) {
+        const uint64_t negative = (~error >> 8) & kOnes;
+        threeEighths = (3 * error + 7 * negative) >> 3;
+        quarter = (error + 3 * negative) >> 2;
+      } else {
+        // 7 - 7 * b with b = bit 8, as 7 + b - 8 * b from two masks that do not wait on each
+        // other: two instructions more, the chain two shorter.
+        const uint64_t nonNegative = (error >> 8) & kOnes, eightTimes = (error >> 5) & 8 * kOnes;
+        threeEighths = (3 * error + 7 * kOnes + nonNegative - eightTimes) >> 3;
+        quarter = (error + 3 * kOnes - 3 * nonNegative) >> 2;
+      }
     }
     // 3/8 lies in 0 .. 191 (kCarryBias is 3 * 256 / 8) and the quarter in 0 .. 127 (64 is 256 /
     // 4); both below 2^13, so kLowBits keeps them whole and drops what the shifts brought down.
