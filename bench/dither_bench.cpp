@@ -51,12 +51,7 @@ const CDitherTables* Tables() {
     SetScreenFormat(ScreenFormat::Bits32);
     for (int key = 0; key < 4096; ++key) {
       const BYTE index = CTWImage::s_ITable[key];
-      const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
-      s_tables.m_cells[kIndexCells + key] = index;
-      s_tables.m_cells[kBlueCells + key] = chosen.peBlue;
-      s_tables.m_cells[kGreenCells + key] = chosen.peGreen;
-      s_tables.m_cells[kRedCells + key] = chosen.peRed;
-      s_tables.m_packedCells[key] = PackCell(index, chosen.peBlue, chosen.peGreen, chosen.peRed);
+      SetDitherCell(s_tables, key, index, CTWImage::s_systemEntries[index]);
     }
     return true;
   }();

@@ -71,9 +71,25 @@ constexpr uint64_t PackCell(BYTE index, BYTE blue, BYTE green, BYTE red) {
 struct CDitherTables {
   BYTE m_cells[4 * 4096];
   CDitherKeys m_keys;
-  uint64_t m_packedCells[4096];  // the same cells for the loop that carries a pixel in one word
+  // The same cells for the loop that carries a pixel in one word (PackCell), then at
+  // kTripledCells each cell's colour times 3 with the index lane 0, which spares that loop a
+  // multiplication on its chain.
+  uint64_t m_packedCells[2 * 4096];
   CPackedRedKeys m_packedRed;
 };
+constexpr size_t kTripledCells = 4096;
+
+// Cell `key` of `tables`: the palette index it holds and that entry's colour, in every layout.
+inline void SetDitherCell(CDitherTables& tables, int key, BYTE index, const PALETTEENTRY& entry) {
+  const size_t k = size_t(key);
+  tables.m_cells[kIndexCells + k] = index;
+  tables.m_cells[kBlueCells + k] = entry.peBlue;
+  tables.m_cells[kGreenCells + k] = entry.peGreen;
+  tables.m_cells[kRedCells + k] = entry.peRed;
+  tables.m_packedCells[k] = PackCell(index, entry.peBlue, entry.peGreen, entry.peRed);
+  tables.m_packedCells[kTripledCells + k] =
+      3 * ColourLanes(entry.peBlue, entry.peGreen, entry.peRed);
+}
 // The farthest a cell's address plus a table's constant reaches: the last red cell.
 static_assert(0xF00 + 0xF0 + 0xF + kRedCells < sizeof(CDitherTables::m_cells));
 // The library's tables; the keys are fixed, the cells follow the system palette.

@@ -33,15 +33,17 @@ class CPackedChannels {
     const uint64_t corrected = colour + Load(i) + kPreBias + m_carry;
     const CDitherKeys& keys = m_pTables->m_keys;
     // Blue's and green's keys, added before the cell is read, come from one instruction each.
-    const uint64_t cell =
-        m_pTables->m_packedRed[Lane(corrected, kRedLane)][keys.m_green[TopLane(corrected)] +
-                                                          keys.m_blue[Lane(corrected, kBlueLane)]];
+    const uint64_t* const pCell =
+        m_pTables->m_packedRed[Lane(corrected, kRedLane)] +
+        (keys.m_green[TopLane(corrected)] + keys.m_blue[Lane(corrected, kBlueLane)]);
+    const uint64_t cell = *pCell;
     // The error plus 256 in each colour lane, so 1 .. 511; the index lane takes 256 less the
     // index (so no lane borrows) and is dropped.
-    const uint64_t error = colour + 256 * kAllOnes - cell;
+    const uint64_t biased = colour + 256 * kAllOnes, error = biased - cell;
     uint64_t threeEighths, quarter;
     if constexpr (kShift) {
-      threeEighths = (3 * error) >> 3;
+      // 3 * error from the tripled cell: one subtraction on the chain instead of two steps.
+      threeEighths = (3 * biased - pCell[kTripledCells]) >> 3;
       quarter = error >> 2;
     } else {
       // Toward zero: a negative error (bit 8 clear) first takes 7 and 3, the divisors less one.

@@ -20,14 +20,7 @@ CDitherTables twdisplay::g_ditherTables = {
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
-    const BYTE index = pITable[key];
-    const PALETTEENTRY& chosen = pEntries[index];
-    g_ditherTables.m_cells[kIndexCells + key] = index;
-    g_ditherTables.m_cells[kBlueCells + key] = chosen.peBlue;
-    g_ditherTables.m_cells[kGreenCells + key] = chosen.peGreen;
-    g_ditherTables.m_cells[kRedCells + key] = chosen.peRed;
-    g_ditherTables.m_packedCells[key] =
-        PackCell(index, chosen.peBlue, chosen.peGreen, chosen.peRed);
+    SetDitherCell(g_ditherTables, key, pITable[key], pEntries[pITable[key]]);
   }
 }
 

@@ -38,12 +38,7 @@ const CDitherTables* ScreenTables() {
       {}, MakeDitherKeys(s_tables.m_cells), {}, MakePackedRedKeys(s_tables.m_packedCells)};
   for (int key = 0; key < 4096; ++key) {
     const BYTE index = CTWImage::s_ITable[key];
-    const PALETTEENTRY& entry = CTWImage::s_systemEntries[index];
-    s_tables.m_cells[kIndexCells + size_t(key)] = index;
-    s_tables.m_cells[kBlueCells + size_t(key)] = entry.peBlue;
-    s_tables.m_cells[kGreenCells + size_t(key)] = entry.peGreen;
-    s_tables.m_cells[kRedCells + size_t(key)] = entry.peRed;
-    s_tables.m_packedCells[key] = PackCell(index, entry.peBlue, entry.peGreen, entry.peRed);
+    SetDitherCell(s_tables, key, index, CTWImage::s_systemEntries[index]);
   }
   return &s_tables;
 }
