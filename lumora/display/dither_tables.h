@@ -92,7 +92,8 @@ inline void SetDitherCell(CDitherTables& tables, int key, BYTE index, const PALE
 }
 // The farthest a cell's address plus a table's constant reaches: the last red cell.
 static_assert(0xF00 + 0xF0 + 0xF + kRedCells < sizeof(CDitherTables::m_cells));
-// The library's tables; the keys are fixed, the cells follow the system palette.
+// The library's tables; the keys are fixed (made before the first dithered row), the cells
+// follow the system palette.
 extern CDitherTables g_ditherTables;
 // Rebuilds g_ditherTables' cells from the lookup table and the system palette entries it names.
 void MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries);

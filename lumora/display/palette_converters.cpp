@@ -12,11 +12,9 @@
 
 using namespace twdisplay;
 
-CDitherTables twdisplay::g_ditherTables = {
-    {},
-    MakeDitherKeys(twdisplay::g_ditherTables.m_cells),
-    {},
-    MakePackedRedKeys(twdisplay::g_ditherTables.m_packedCells)};
+// Zero-initialised, so it lies in .bss: a process that never dithers makes none of its pages, and
+// the loader has no pointers in it to relocate. The keys are made before the first dithered row.
+CDitherTables twdisplay::g_ditherTables;
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
@@ -44,9 +42,19 @@ bool Packed() {
   return s_packed;
 }
 
+const CDitherTables* Tables() {
+  static const bool s_keysMade = [] {
+    g_ditherTables.m_keys = MakeDitherKeys(g_ditherTables.m_cells);
+    g_ditherTables.m_packedRed = MakePackedRedKeys(g_ditherTables.m_packedCells);
+    return true;
+  }();
+  (void)s_keysMade;
+  return &g_ditherTables;
+}
+
 template <bool kShift>
 CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
-  return CErrorDiffusion<kShift>(rows.m_pErrors, &g_ditherTables, Packed());
+  return CErrorDiffusion<kShift>(rows.m_pErrors, Tables(), Packed());
 }
 
 // makeSource(row) gives the source kind over one source row; with a next line in the rows, both
