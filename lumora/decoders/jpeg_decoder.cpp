@@ -6,7 +6,6 @@
 #include <new>
 
 #include "lumora/decoders/jpeg_markers.h"
-#include "lumora/decoders/jpeg_packed_block.h"
 
 namespace {
 
@@ -495,11 +494,8 @@ int CTWJPEG::DecodeBlocks() {
 void CTWJPEG::FinishBlock() {
   if (m_pfnCoefficientObserver) {
     const JPEGComponent& component = m_components[m_nCurrentComponent];
-    int coefficients[64];
-    std::copy(m_entropy.m_block, m_entropy.m_block + 64, coefficients);
-    JpegScatterAcEntries(m_entropy.m_acEntries, m_entropy.m_nAcEntries, coefficients);
     m_pfnCoefficientObserver(m_pObserverContext, m_nCurrentComponent, m_nMcuCount,
-                             m_nCurrentBlock - component.m_firstBlock, coefficients);
+                             m_nCurrentBlock - component.m_firstBlock, m_entropy.m_block);
   }
   HandBlock();
   m_nCurrentBlock = static_cast<BYTE>((m_nCurrentBlock + 1) % m_nBlocksPerMcu);

@@ -85,9 +85,7 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
   };
   enum { kWorkerBlocks = 4096 };
   int m_nWorkerMode = kWorkerAuto;  // from the environment at construction
-  // On lines of its own: the worker reads it for every block, and the decoding thread's stores
-  // into the entropy decoder beside it would take the lines away.
-  alignas(64) CTWJpegBandBuilder m_builder;
+  CTWJpegBandBuilder m_builder;
   CTWJpegPipeline m_pipeline;
   BYTE* m_pBand = nullptr;
   int m_nMcusPublished = 0;  // MCUs handed to the worker

@@ -30,7 +30,6 @@ constexpr int kAcFastBits = 32;
 void CTWJpegEntropyDecoder::StartBlock() {
   m_nState = kBlockStart;
   std::memset(m_block, 0, sizeof m_block);
-  m_nAcEntries = 0;
 }
 
 int CTWJpegEntropyDecoder::DecodeBlock(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable,
@@ -43,9 +42,7 @@ int CTWJpegEntropyDecoder::DecodeBlock(const JPEGHuffTable& dcTable, const JPEGH
     m_nState = kDcCode;
   }
   for (;;) {
-    if ((m_nState == kDcCode || m_nState == kAcCode) &&
-        (m_bListAc ? DecodeFast<true>(dcTable, acTable, predictor)
-                   : DecodeFast<false>(dcTable, acTable, predictor))) {
+    if ((m_nState == kDcCode || m_nState == kAcCode) && DecodeFast(dcTable, acTable, predictor)) {
       return FinishBlock();
     }
     int result = DecodeStep(dcTable, acTable, predictor);
@@ -67,7 +64,6 @@ int CTWJpegEntropyDecoder::DecodeStep(const JPEGHuffTable& dcTable, const JPEGHu
       predictor = AddDifference(predictor, Extend(value, m_nDcSize));
       m_block[0] = predictor;
       m_bBlockHasAc = 0;
-      m_nAcEntries = 0;
       m_k = 1;
       m_nState = kAcCode;
       return kGoOn;
@@ -87,7 +83,7 @@ int CTWJpegEntropyDecoder::DecodeStep(const JPEGHuffTable& dcTable, const JPEGHu
       return kGoOn;
     default:
       if (!m_bits.ReceiveBits(m_nAcSize, value)) return Stopped();
-      StoreAc(g_jpegNatural[m_k], Extend(value, m_nAcSize));
+      m_block[g_jpegNatural[m_k]] = Extend(value, m_nAcSize);
       m_bBlockHasAc = 1;
       m_nState = kAcCode;
       return ++m_k < 64 ? kGoOn : FinishBlock();
@@ -98,7 +94,6 @@ int CTWJpegEntropyDecoder::DecodeStep(const JPEGHuffTable& dcTable, const JPEGHu
 // none of them is 0xFF: the bits below the count are then the next bits of the data, so that the
 // next load may lay them down again. Near an 0xFF or the end of the buffered data the bit reader
 // fills byte by byte.
-template <bool kListAc>
 bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable,
                                        int& predictor) {
   CTWStagingFeed& input = *m_bits.m_pInput;
@@ -108,18 +103,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
   const BYTE* end = p + input.m_nBuffered;
   int* const block = m_block;
   int k = m_k;
-  uint32_t* const entries = m_acEntries;
-  int entryCount = m_nAcEntries;
   int hasAc = m_bBlockHasAc;
-  // One AC coefficient that is not zero, as the block's users take it.
-  auto store = [&](int natural, int value) {
-    if constexpr (kListAc) {
-      entries[entryCount++] = JpegAcEntry(natural, value);
-    } else {
-      block[natural] = value;
-      hasAc |= value;
-    }
-  };
 
   // Hands the bit buffer back to the bit reader, with the bits below the count cleared as it
   // keeps them.
@@ -178,7 +162,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     }
     predictor = AddDifference(predictor, difference);
     block[0] = predictor;
-    entryCount = hasAc = 0;
+    hasAc = 0;
     k = 1;
     m_nState = kAcCode;
   }
@@ -209,7 +193,9 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
         k = 64;
         break;
       }
-      store(g_jpegNatural[k], JPEGHuffTable::EntryValue(entry));
+      const int value = JPEGHuffTable::EntryValue(entry);
+      block[g_jpegNatural[k]] = value;
+      hasAc |= value;
       bits <<= JPEGHuffTable::EntryBits(entry);
       count -= JPEGHuffTable::EntryBits(entry);
       ++k;
@@ -240,7 +226,8 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     }
     k += run;
     if (k >= 64) break;
-    store(g_jpegNatural[k], Extend(static_cast<int>(bits >> (64 - size)), size));
+    block[g_jpegNatural[k]] = Extend(static_cast<int>(bits >> (64 - size)), size);
+    hasAc = 1;
     bits <<= size;
     count -= size;
     ++k;
@@ -248,8 +235,7 @@ bool CTWJpegEntropyDecoder::DecodeFast(const JPEGHuffTable& dcTable, const JPEGH
     entry = lookup[JPEGHuffTable::LookupIndex(bits)];
   }
   m_k = k;
-  m_nAcEntries = entryCount;
-  m_bBlockHasAc = (kListAc ? entryCount : hasAc) != 0;
+  m_bBlockHasAc = hasAc != 0;
   writeBack();
   return k >= 64;
 }

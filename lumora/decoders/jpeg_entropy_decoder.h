@@ -3,11 +3,8 @@
 // anywhere across the fed pieces.
 #pragma once
 
-#include <cstdint>
-
 #include "lumora/decoders/jpeg_bit_reader.h"
 #include "lumora/decoders/jpeg_huffman_table.h"
-#include "lumora/decoders/jpeg_packed_block.h"
 #include "lumora/framework/staging_feed.h"
 #include "platform/types.h"
 
@@ -33,16 +30,9 @@ class CTWJpegEntropyDecoder {
   int DecodeBlock(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable, int& predictor);
 
   // The block decoded: coefficients in natural order, zero between blocks (the inverse DCT clears
-  // them), and whether an AC coefficient is not zero. With m_bListAc the AC coefficients go to
-  // m_acEntries instead, m_block holding the DC coefficient alone.
+  // them), and whether an AC coefficient was stored.
   alignas(16) int m_block[64] = {};
   int m_bBlockHasAc = 0;
-  int m_bListAc = 0;  // changed only between blocks
-  // The AC coefficients that are not zero, in the order decoded: each its natural position in the
-  // upper half and its value in the lower (JpegAcEntry). An AC value's size is a 4-bit
-  // field, so any value, also of corrupt data, fits 16 bits with its sign.
-  int m_nAcEntries = 0;
-  uint32_t m_acEntries[63] = {};
 
   CTWJpegBitReader m_bits;
   int m_nState = kBlockStart;
@@ -57,17 +47,9 @@ class CTWJpegEntropyDecoder {
   // Decodes from state kDcCode or kAcCode while the bits of every next code and its value are
   // surely at hand; true when the block is complete. Otherwise the state says where the
   // resumable path goes on.
-  template <bool kListAc>
   bool DecodeFast(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable, int& predictor);
   // One code or one value of the block, resumable where the input runs out.
   int DecodeStep(const JPEGHuffTable& dcTable, const JPEGHuffTable& acTable, int& predictor);
-  void StoreAc(int natural, int value) {
-    if (m_bListAc) {
-      m_acEntries[m_nAcEntries++] = JpegAcEntry(natural, value);
-    } else {
-      m_block[natural] = value;
-    }
-  }
   int FinishBlock() {
     m_nState = kBlockStart;
     return kBlockDone;

@@ -4,11 +4,11 @@
 #include "lumora/decoders/jpeg_reconstruction.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "lumora/decoders/jpeg_decoder.h"
 #include "lumora/decoders/jpeg_idct.h"
-#include "lumora/decoders/jpeg_packed_block.h"
 
 int CTWJPEG::PrepareQuantTables() {
   // Blocks already copied for the worker were meant for the tables before this scan; the rest of
@@ -50,7 +50,6 @@ bool CTWJPEG::StartBands(int components, int width, int stride) {
 
 void CTWJPEG::FreeBands() {
   m_pipeline.Stop();
-  m_entropy.m_bListAc = 0;
   m_builder.Free();
   m_pRows = m_pBand;
   ReleaseImageBuffers();
@@ -68,7 +67,6 @@ bool CTWJPEG::WantWorker() const {
 // Without a thread the frame is decoded inline.
 void CTWJPEG::StartWorker() {
   m_pipeline.Start(&m_builder, m_nBlocksPerMcu, m_nMcusPerRow, m_pBand);
-  m_entropy.m_bListAc = m_pipeline.IsRunning();
 }
 
 // Reports what the worker finished, hands the builder the blocks of the MCU under way and ends
@@ -78,35 +76,40 @@ void CTWJPEG::StopWorker() {
   FlushBands();
   m_pipeline.WaitDone(m_nMcusPublished);
   const int column = m_nMcuCount % m_nMcusPerRow;
-  const uint32_t* words = m_pipeline.McuUnderWay();
-  alignas(16) int coefficients[64] = {};
   for (int b = 0; b < m_nCurrentBlock; ++b) {
     if (!m_builder.UsesBlock(b)) continue;
-    int hasAc;
-    words += JpegUnpackBlock(words, coefficients, hasAc);
-    m_builder.AddBlock(column, b, coefficients, hasAc);
+    m_builder.AddBlock(column, b, m_pipeline.Coefficients(m_nMcuCount, b),
+                       m_pipeline.HasAc(m_nMcuCount, b));
   }
   m_pipeline.Stop();
-  m_entropy.m_bListAc = 0;
 }
 
-// The block just decoded (m_nCurrentBlock of MCU m_nMcuCount), to the builder or packed into the
-// worker's ring; either way m_entropy.m_block is left all zero for the next block.
+// The block just decoded (m_nCurrentBlock of MCU m_nMcuCount), to the builder or to its slot in
+// the worker's ring; either way m_entropy.m_block is left all zero for the next block.
 void CTWJPEG::HandBlock() {
   const int block = m_nCurrentBlock;
   int* coefficients = m_entropy.m_block;
+  const int hasAc = m_entropy.m_bBlockHasAc;
   if (!m_pipeline.IsRunning()) {
-    m_builder.AddBlock(m_nMcuCount % m_nMcusPerRow, block, coefficients, m_entropy.m_bBlockHasAc);
+    m_builder.AddBlock(m_nMcuCount % m_nMcusPerRow, block, coefficients, hasAc);
     return;
   }
-  const int dc = coefficients[0];
-  coefficients[0] = 0;
-  if (!m_builder.UsesBlock(block)) return;
-  if (block == 0 && !m_pipeline.HasRoom(m_nMcuCount)) {
-    PublishMcus();
-    m_pipeline.WaitForRoom(m_nMcuCount);
+  if (!m_builder.UsesBlock(block)) {
+    JpegClearCoefficients(coefficients, hasAc);
+    return;
   }
-  m_pipeline.PutBlock(block, dc, m_entropy.m_acEntries, m_entropy.m_nAcEntries);
+  if (!m_pipeline.SlotFree(m_nMcuCount)) {
+    PublishMcus();
+    m_pipeline.WaitForSlot(m_nMcuCount);
+  }
+  int* slot = m_pipeline.Coefficients(m_nMcuCount, block);
+  if (hasAc) {
+    std::memcpy(slot, coefficients, 64 * sizeof(int));
+  } else {
+    slot[0] = coefficients[0];
+  }
+  JpegClearCoefficients(coefficients, hasAc);
+  m_pipeline.SetHasAc(m_nMcuCount, block, hasAc);
 }
 
 // MCU m_nMcuCount has had its last block. Inline its band is reported at the row's end; the
@@ -121,7 +124,6 @@ void CTWJPEG::FinishMcu() {
     ++m_nMcuCount;
     return;
   }
-  m_pipeline.EndMcu(m_nMcuCount);
   ++m_nMcuCount;
   if (rowEnds || (column + 1) % CTWJpegBandBuilder::kChunkMcus == 0) PublishMcus();
 }
