@@ -2,7 +2,8 @@
 // and 8-bit grey TIFFs, beside libtiff reading the same TIFF with TIFFReadScanline, all from
 // memory. The inputs are made here. The RGB TIFF comes in two sizes: 2000 x 1500 (9 MB, which the
 // last-level cache holds) and 12 megapixels (36 MB, which it does not), so the second shows the
-// cost of memory.
+// cost of memory. Beside them, what CTWTIFF's way of working costs at the least: its store alone,
+// a plain copy of the blocks, and that copy read once more.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -157,17 +158,22 @@ const std::vector<BYTE>& TiffGrey() {
   return file;
 }
 
+// Begins a decoding and hands the decoder the whole file in blocks of kBlock bytes.
+void FeedInBlocks(CTWImageDecoder& decoder, const std::vector<BYTE>& file) {
+  decoder.BeginDecompress();
+  for (size_t at = 0; at < file.size(); at += kBlock) {
+    long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
+    decoder.Decompress(file.data() + at, length);
+  }
+}
+
 template <class Decoder>
 void DecodeInBlocks(benchmark::State& state, const std::vector<BYTE>& file, int wantEnd,
                     int height = kHeight) {
   RowSink sink;
   Decoder decoder(&sink, 0);
   for (auto _ : state) {
-    decoder.BeginDecompress();
-    for (size_t at = 0; at < file.size(); at += kBlock) {
-      long length = static_cast<long>(std::min<size_t>(kBlock, file.size() - at));
-      decoder.Decompress(file.data() + at, length);
-    }
+    FeedInBlocks(decoder, file);
     if (decoder.EndDecompress() != wantEnd || sink.rows != height) {
       state.SkipWithError("decoding failed");
       return;
@@ -240,22 +246,46 @@ void ReadScanlines(benchmark::State& state, const std::vector<BYTE>& file) {
 
 // What keeping the file costs by itself: the same blocks copied into one buffer that stays from
 // run to run, as the decoder's store does. CTWTIFF decodes only once all the data is in, so this
-// copy and one more pass over the copy are the least it can take.
-void CopyInBlocks(benchmark::State& state, const std::vector<BYTE>& file) {
+// copy and one more pass over the copy are the least it can take. With `readBack` that pass is
+// made too, as a plain copy out, block by block, into a buffer the caches hold: the memory
+// traffic of any decoder that may convert nothing before the data ends, done with memcpy.
+void CopyInBlocks(benchmark::State& state, const std::vector<BYTE>& file, bool readBack = false) {
   std::vector<BYTE> store(file.size());
+  std::vector<BYTE> out(kBlock);
   for (auto _ : state) {
     for (size_t at = 0; at < file.size(); at += kBlock) {
       std::memcpy(store.data() + at, file.data() + at, std::min<size_t>(kBlock, file.size() - at));
     }
     benchmark::DoNotOptimize(store.data());
     benchmark::ClobberMemory();
+    for (size_t at = 0; readBack && at < store.size(); at += kBlock) {
+      std::memcpy(out.data(), store.data() + at, std::min<size_t>(kBlock, store.size() - at));
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(file.size()));
 }
 
 void BM_StoreOnly_rgb(benchmark::State& state) { CopyInBlocks(state, TiffRgb()); }
+void BM_StoreThenRead_rgb(benchmark::State& state) { CopyInBlocks(state, TiffRgb(), true); }
+void BM_StoreThenRead_rgb_12mp(benchmark::State& state) {
+  CopyInBlocks(state, TiffRgbLarge(), true);
+}
 void BM_StoreOnly_rgb_12mp(benchmark::State& state) { CopyInBlocks(state, TiffRgbLarge()); }
+
+// The decoder's own store alone: the blocks of a file handed to CTWTIFF, never ended.
+void StoreInDecoder(benchmark::State& state, const std::vector<BYTE>& file) {
+  RowSink sink;
+  CTWTIFF decoder(&sink, 0);
+  for (auto _ : state) FeedInBlocks(decoder, file);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(file.size()));
+}
+
+void BM_CTWTIFFStore_rgb(benchmark::State& state) { StoreInDecoder(state, TiffRgb()); }
+void BM_CTWTIFFStore_rgb_12mp(benchmark::State& state) { StoreInDecoder(state, TiffRgbLarge()); }
 
 void BM_libtiff_TIFFReadScanline_rgb(benchmark::State& state) { ReadScanlines(state, TiffRgb()); }
 void BM_libtiff_TIFFReadScanline_grey8(benchmark::State& state) {
@@ -271,11 +301,15 @@ BENCHMARK(BM_CTWBMP_rle8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFFStore_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreThenRead_rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_grey8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTWTIFF_rgb_12mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libtiff_TIFFReadScanline_rgb_12mp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOnly_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTWTIFFStore_rgb_12mp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreThenRead_rgb_12mp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,7 +41,8 @@ const std::vector<BYTE>& Picture() {
 // The 8-bit screen's tables, its lookup table merged with its palette colours as the library merges
 // them (its own copy is not exported).
 const CDitherTables* Tables() {
-  static CDitherTables s_tables = {{}, MakeDitherKeys(s_tables.m_cells)};
+  static CDitherTables s_tables = {
+      {}, MakeDitherKeys(s_tables.m_cells), {}, MakePackedRedKeys(s_tables.m_packedCells)};
   static const bool made = [] {
     SetScreenFormat(ScreenFormat::Bits8);
     CDC dc;
@@ -50,11 +51,7 @@ const CDitherTables* Tables() {
     SetScreenFormat(ScreenFormat::Bits32);
     for (int key = 0; key < 4096; ++key) {
       const BYTE index = CTWImage::s_ITable[key];
-      const PALETTEENTRY& chosen = CTWImage::s_systemEntries[index];
-      s_tables.m_cells[kIndexCells + key] = index;
-      s_tables.m_cells[kBlueCells + key] = chosen.peBlue;
-      s_tables.m_cells[kGreenCells + key] = chosen.peGreen;
-      s_tables.m_cells[kRedCells + key] = chosen.peRed;
+      SetDitherCell(s_tables, key, index, CTWImage::s_systemEntries[index]);
     }
     return true;
   }();
@@ -102,17 +99,19 @@ CIndexColourSource<false> RowSource<CIndexColourSource<false>>(int y) {
   return CIndexColourSource<false>{&indexed.m_rows[size_t(kWidth) * y], s_colours.m_colours};
 }
 
-// kLines: 1 dithers row after row, 2 two rows in one pass as the display image dithers a band.
+// The packed loop, as the converters run it where the plain one is not forced. kLines: 1 dithers
+// row after row, 2 two rows in one pass as the display image dithers a band.
 template <class Source, bool kShift, int kLines>
 void BM_Dither(benchmark::State& state) {
   const CDitherTables* tables = Tables();
   RowSource<Source>(0);  // makes the picture outside the timing
-  std::vector<int> errors(size_t(kChannels) * (kWidth + 1));
+  std::vector<ErrorTerm> errors(size_t(kColumnTerms) * (kWidth + 1));
+  ClearErrors(errors.data(), kWidth + 1);
   std::vector<BYTE> lines(2 * size_t(kWidth + 4));
   BYTE* const pImages[2] = {lines.data(), lines.data() + kWidth + 4};
   BYTE* const pMasks[2] = {nullptr, nullptr};
   for (auto _ : state) {
-    const CErrorDiffusion<kShift> diffusion(errors.data(), tables);
+    const CErrorDiffusion<kShift> diffusion(errors.data(), tables, true);
     for (int y = 0; y < kHeight; y += kLines) {
       if constexpr (kLines == 1) {
         diffusion.Row(RowSource<Source>(y), CWriterIndex8(), pImages[0], nullptr, kWidth, 0, 255);

@@ -12,13 +12,31 @@
 
 #include "lumora/decoders/jpeg_reconstruction.h"
 #include "lumora/decoders/jpeg_simd_avx2.h"
+#include "lumora/decoders/jpeg_simd_avx512.h"
 #include "lumora/framework/simd_level.h"
 
 namespace {
 
-const int s_simdLevel = TWGetSimdLevel();
+int DetectWidestLevel() {
+  const int level = TWGetSimdLevel();
+#if defined(__x86_64__)
+  if (level >= kTWSimdAvx2 && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512vbmi")) {
+    return kJpegSimdAvx512;
+  }
+#endif
+  return level;
+}
+
+const int s_simdLevel = JpegWidestSimdLevel();
 
 }  // namespace
+
+int JpegWidestSimdLevel() {
+  static const int s_level = DetectWidestLevel();
+  return s_level;
+}
 
 #if defined(__SSE2__)
 
@@ -78,13 +96,21 @@ int ConvertYCbCrRunSse2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr
 namespace {
 
 // The leading pixels the vector path of `level` converts, then the rest in the plain loop. The
-// vector paths stop at a multiple of eight pixels, so the rest starts on a whole chroma sample.
+// AVX2 and SSE2 paths stop at a multiple of eight pixels, so the rest starts on a whole chroma
+// sample; the AVX-512 path converts the whole row.
 template <int kShift>
 void ConvertYCbCrRow(int level, const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr,
                      int count) {
   int i = 0;
   switch (level) {
 #if defined(__x86_64__)
+    case kJpegSimdAvx512:
+      if (kShift == 0) {
+        JpegConvertYCbCrRowAvx512(y, cb, cr, bgr, count);
+      } else {
+        JpegConvertYCbCrH2RowAvx512(y, cb, cr, bgr, count);
+      }
+      return;
     case kTWSimdAvx2:
       i = kShift == 0 ? JpegConvertYCbCrRunAvx2(y, cb, cr, bgr, count)
                       : JpegConvertYCbCrH2RunAvx2(y, cb, cr, bgr, count);

@@ -21,46 +21,72 @@ typedef float V8 __attribute__((vector_size(32)));
 inline V8 AsV8(__m256 x) { return reinterpret_cast<V8>(x); }
 inline __m256 AsPs(V8 x) { return reinterpret_cast<__m256>(x); }
 
-// v[i] lane j becomes v[j] lane i.
+// v[i] lane j becomes v[j] lane i. Written out, so that every vector stays in a register.
 inline void Transpose8(V8* v) {
-  __m256 t[8], u[8];
-  for (int i = 0; i < 8; i += 2) {
-    t[i] = _mm256_unpacklo_ps(AsPs(v[i]), AsPs(v[i + 1]));
-    t[i + 1] = _mm256_unpackhi_ps(AsPs(v[i]), AsPs(v[i + 1]));
-  }
-  for (int i = 0; i < 8; i += 4) {
-    u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
-    u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
-    u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
-    u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
-  }
-  for (int i = 0; i < 4; ++i) {
-    v[i] = AsV8(_mm256_permute2f128_ps(u[i], u[i + 4], 0x20));
-    v[i + 4] = AsV8(_mm256_permute2f128_ps(u[i], u[i + 4], 0x31));
-  }
+  __m256 t0 = _mm256_unpacklo_ps(AsPs(v[0]), AsPs(v[1]));
+  __m256 t1 = _mm256_unpackhi_ps(AsPs(v[0]), AsPs(v[1]));
+  __m256 t2 = _mm256_unpacklo_ps(AsPs(v[2]), AsPs(v[3]));
+  __m256 t3 = _mm256_unpackhi_ps(AsPs(v[2]), AsPs(v[3]));
+  __m256 t4 = _mm256_unpacklo_ps(AsPs(v[4]), AsPs(v[5]));
+  __m256 t5 = _mm256_unpackhi_ps(AsPs(v[4]), AsPs(v[5]));
+  __m256 t6 = _mm256_unpacklo_ps(AsPs(v[6]), AsPs(v[7]));
+  __m256 t7 = _mm256_unpackhi_ps(AsPs(v[6]), AsPs(v[7]));
+  __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  v[0] = AsV8(_mm256_permute2f128_ps(u0, u4, 0x20));
+  v[1] = AsV8(_mm256_permute2f128_ps(u1, u5, 0x20));
+  v[2] = AsV8(_mm256_permute2f128_ps(u2, u6, 0x20));
+  v[3] = AsV8(_mm256_permute2f128_ps(u3, u7, 0x20));
+  v[4] = AsV8(_mm256_permute2f128_ps(u0, u4, 0x31));
+  v[5] = AsV8(_mm256_permute2f128_ps(u1, u5, 0x31));
+  v[6] = AsV8(_mm256_permute2f128_ps(u2, u6, 0x31));
+  v[7] = AsV8(_mm256_permute2f128_ps(u3, u7, 0x31));
 }
 
-// (trunc(x) >> 3) + 128, as the plain loops give it: a value at or above 2^31 is first brought to
-// the largest float below it, and the conversion already answers INT32_MIN below -2^31.
-inline __m256i Descale(V8 x) {
-  __m256 limited = _mm256_min_ps(AsPs(x), _mm256_set1_ps(2147483520.0f));
-  __m256i whole = _mm256_cvttps_epi32(limited);
-  return _mm256_add_epi32(_mm256_srai_epi32(whole, 3), _mm256_set1_epi32(128));
+// trunc(x) of eight samples: a value at or above 2^31 is first brought to the largest float below
+// it, and the conversion already answers INT32_MIN below -2^31.
+inline __m256i Truncate(V8 x) {
+  return _mm256_cvttps_epi32(_mm256_min_ps(AsPs(x), _mm256_set1_ps(2147483520.0f)));
 }
 
-// Four rows of eight 32-bit samples each, clamped to bytes, stored `stride` bytes apart.
-inline void StoreRows(const V8* rows, BYTE* pSamples, int stride) {
-  __m256i w01 = _mm256_packs_epi32(Descale(rows[0]), Descale(rows[1]));
-  __m256i w23 = _mm256_packs_epi32(Descale(rows[2]), Descale(rows[3]));
-  // Per 128-bit half: rows 0..3, columns 0..3 in the low half and 4..7 in the high one.
-  __m256i bytes = _mm256_packus_epi16(w01, w23);
-  bytes = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-  __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples), low);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + stride), _mm_unpackhi_epi64(low, low));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 2 * stride), high);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 3 * stride),
-                   _mm_unpackhi_epi64(high, high));
+// (trunc(x) >> 3) + 128 clamped to bytes for four columns of samples, c[k] lane r holding row r of
+// column k: per 128-bit half, byte 4 * k + r of rows 0..3 in the low half and of rows 4..7 in the
+// high one. The shift and the add are done after the first narrowing, on 16-bit lanes: a value
+// that saturates there (beyond -32768..32767) still comes out 0 or 255, as it would have.
+inline __m256i PackColumns(const V8* c) {
+  const __m256i center = _mm256_set1_epi16(128);
+  __m256i c01 = _mm256_packs_epi32(Truncate(c[0]), Truncate(c[1]));
+  __m256i c23 = _mm256_packs_epi32(Truncate(c[2]), Truncate(c[3]));
+  return _mm256_packus_epi16(_mm256_add_epi16(_mm256_srai_epi16(c01, 3), center),
+                             _mm256_add_epi16(_mm256_srai_epi16(c23, 3), center));
+}
+
+// The eight columns of samples, c[k] lane r holding row r of column k, as eight rows of bytes
+// `stride` apart: the transpose back to rows is done on bytes, after the samples are narrowed.
+inline void StoreColumns(const V8* c, BYTE* pSamples, int stride) {
+  // Within each 4-byte group, a row's four columns.
+  const __m256i rows = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                        8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  __m256i left = _mm256_shuffle_epi8(PackColumns(c), rows);
+  __m256i right = _mm256_shuffle_epi8(PackColumns(c + 4), rows);
+  // Rows 0, 1 (low half) and 4, 5 (high); rows 2, 3 and 6, 7.
+  __m256i near = _mm256_unpacklo_epi32(left, right), far = _mm256_unpackhi_epi32(left, right);
+  __m128i r01 = _mm256_castsi256_si128(near), r45 = _mm256_extracti128_si256(near, 1);
+  __m128i r23 = _mm256_castsi256_si128(far), r67 = _mm256_extracti128_si256(far, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples), r01);
+  _mm_storeh_pd(reinterpret_cast<double*>(pSamples + stride), _mm_castsi128_pd(r01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 2 * stride), r23);
+  _mm_storeh_pd(reinterpret_cast<double*>(pSamples + 3 * stride), _mm_castsi128_pd(r23));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 4 * stride), r45);
+  _mm_storeh_pd(reinterpret_cast<double*>(pSamples + 5 * stride), _mm_castsi128_pd(r45));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(pSamples + 6 * stride), r67);
+  _mm_storeh_pd(reinterpret_cast<double*>(pSamples + 7 * stride), _mm_castsi128_pd(r67));
 }
 
 // The positions of blue (0), green (1) or red (2) bytes of pixels 0..15 in bytes 16 * part to
@@ -139,9 +165,11 @@ int ConvertYCbCrRun(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, in
 
 }  // namespace
 
-// The eight columns are the lanes of each row vector; after a transpose the eight rows are.
+// The eight columns are the lanes of each row vector; after a transpose the eight rows are, and
+// the samples come out a column to a vector.
 void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples, int stride) {
   V8 rows[8];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) {
     __m256i coefficients =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pCoefficients + 8 * r));
@@ -152,9 +180,7 @@ void JpegInverseDCTAvx2(int* pCoefficients, const float* pScaled, BYTE* pSamples
   JpegButterfly(rows, workspace);
   Transpose8(workspace);
   JpegButterfly(workspace, samples);
-  Transpose8(samples);
-  StoreRows(samples, pSamples, stride);
-  StoreRows(samples + 4, pSamples + 4 * stride, stride);
+  StoreColumns(samples, pSamples, stride);
 }
 
 int JpegConvertYCbCrRunAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, BYTE* bgr, int count) {

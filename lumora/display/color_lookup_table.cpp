@@ -3,7 +3,7 @@
 #include <new>
 
 #include "lumora/display/display_image.h"
-#include "lumora/display/error_diffusion.h"
+#include "lumora/display/dither_tables.h"
 #include "platform/gdi/cdc.h"
 #include "platform/gdi/gdi.h"
 

@@ -18,8 +18,12 @@ namespace {
 // still travels to the row bitmap.
 BYTE* NewRow(size_t bytes) { return new (std::nothrow) BYTE[bytes](); }
 
-int* NewErrors(size_t width) {
-  return new (std::nothrow) int[size_t(twdisplay::kChannels) * (width + 4)]();
+twdisplay::ErrorTerm* NewErrors(size_t width) {
+  const size_t columns = width + 4;
+  twdisplay::ErrorTerm* pErrors =
+      new (std::nothrow) twdisplay::ErrorTerm[twdisplay::kColumnTerms * columns];
+  if (pErrors) twdisplay::ClearErrors(pErrors, columns);
+  return pErrors;
 }
 
 bool HasBitmap(const CBitmap* pBitmap) { return pBitmap && pBitmap->GetSafeHandle(); }
@@ -211,7 +215,8 @@ void CTWImage::Attach(CTWImageDecoder* pDecoder) {
   if (m_displayBits <= 8) {
     m_pairImageRow = NewRow(rowBytes);
     if (m_transparentIndex != -1) m_pairMaskRow = NewRow(rowBytes);
-    m_pSavedErrors = new (std::nothrow) int[size_t(twdisplay::kChannels) * (width + 1)];
+    m_pSavedErrors =
+        new (std::nothrow) twdisplay::ErrorTerm[size_t(twdisplay::kColumnTerms) * (width + 1)];
   }
 }
 
@@ -356,7 +361,7 @@ bool CTWImage::ConvertFirstCopy(Converter convert, int width) {
     (this->*convert)();
     return true;
   }
-  const size_t terms = size_t(twdisplay::kChannels) * (size_t(width) + 1);
+  const size_t terms = size_t(twdisplay::kColumnTerms) * (size_t(width) + 1);
   if (m_pSavedErrors) std::copy(m_pErrors, m_pErrors + terms, m_pSavedErrors);
   (this->*convert)();
   return m_pSavedErrors && std::equal(m_pErrors, m_pErrors + terms, m_pSavedErrors);

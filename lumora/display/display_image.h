@@ -60,9 +60,9 @@ class LUMORA_API CTWImage {
   CTWImageDecoder* m_pDecoder = nullptr;
   int m_planar = 0;
   int m_rgb565 = 0;
-  // The error diffusion's accumulators, kChannels to a column (blue, green, red); palette
+  // The error diffusion's accumulators, kColumnTerms to a column (dither_tables.h); palette
   // displays only.
-  int* m_pErrors = nullptr;
+  uint16_t* m_pErrors = nullptr;
   DitherMethod m_ditherMethod = kDitherNone;
   BYTE* m_srcRow = nullptr;
   int m_srcStride = 0;
@@ -80,7 +80,7 @@ class LUMORA_API CTWImage {
   // as it was before a repeated line was converted.
   BYTE* m_pairImageRow = nullptr;
   BYTE* m_pairMaskRow = nullptr;
-  int* m_pSavedErrors = nullptr;
+  uint16_t* m_pSavedErrors = nullptr;
   const BYTE* m_pNextSrcRow = nullptr;  // the second line's source while a pair is converted
 
  private:

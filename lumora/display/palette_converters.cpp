@@ -1,24 +1,24 @@
 // The row converters of palette displays (8 bits, 4 bits packed, 4 bits planar): true-colour (with
 // or without alpha) and indexed rows go through the shared error diffusion onto the system palette,
 // one-bit rows take the palette's black and white indices.
+#include <bit>
+
 #include "lumora/display/display_image.h"
 #include "lumora/display/error_diffusion.h"
 #include "lumora/display/image_rows.h"
 #include "lumora/display/pixel_writers.h"
 #include "lumora/display/row_conversion.h"
+#include "lumora/framework/simd_level.h"
 
 using namespace twdisplay;
 
-CDitherTables twdisplay::g_ditherTables = {{}, MakeDitherKeys(twdisplay::g_ditherTables.m_cells)};
+// Zero-initialised, so it lies in .bss: a process that never dithers makes none of its pages, and
+// the loader has no pointers in it to relocate. The keys are made before the first dithered row.
+CDitherTables twdisplay::g_ditherTables;
 
 void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
   for (int key = 0; key < 4096; ++key) {
-    const BYTE index = pITable[key];
-    const PALETTEENTRY& chosen = pEntries[index];
-    g_ditherTables.m_cells[kIndexCells + key] = index;
-    g_ditherTables.m_cells[kBlueCells + key] = chosen.peBlue;
-    g_ditherTables.m_cells[kGreenCells + key] = chosen.peGreen;
-    g_ditherTables.m_cells[kRedCells + key] = chosen.peRed;
+    SetDitherCell(g_ditherTables, key, pITable[key], pEntries[pITable[key]]);
   }
 }
 
@@ -34,9 +34,27 @@ BYTE WhiteIndex() { return CTWImage::s_greyIndex[4]; }
 constexpr BYTE kTransparentImage = 0x00;
 constexpr BYTE kTransparentMask = 0xFF;  // the 4-bit writers keep the low four bits
 
+// The plain loop where it is forced; the packed one needs the error block's terms in the order of
+// its lanes.
+bool Packed() {
+  static const bool s_packed =
+      TWGetSimdLevel() != kTWSimdScalar && std::endian::native == std::endian::little;
+  return s_packed;
+}
+
+const CDitherTables* Tables() {
+  static const bool s_keysMade = [] {
+    g_ditherTables.m_keys = MakeDitherKeys(g_ditherTables.m_cells);
+    g_ditherTables.m_packedRed = MakePackedRedKeys(g_ditherTables.m_packedCells);
+    return true;
+  }();
+  (void)s_keysMade;
+  return &g_ditherTables;
+}
+
 template <bool kShift>
 CErrorDiffusion<kShift> Diffusion(const CImageRows& rows) {
-  return CErrorDiffusion<kShift>(rows.m_pErrors, &g_ditherTables);
+  return CErrorDiffusion<kShift>(rows.m_pErrors, Tables(), Packed());
 }
 
 // makeSource(row) gives the source kind over one source row; with a next line in the rows, both
@@ -73,7 +91,7 @@ void ConvertRgba(const CImageRows& rows, const Writer& writer) {
 template <class Writer>
 void ConvertIndex(const CImageRows& rows, const Writer& writer) {
   const CIndexColours colours(rows.m_pTable, rows.m_transparentIndex);
-  const uint32_t* const pColours = colours.m_colours;
+  const uint64_t* const pColours = colours.m_colours;
   if (rows.m_transparentIndex == -1) {
     Diffuse<false>(
         rows,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "lumora/display/dither_tables.h"
 #include "lumora/display/pixel_writers.h"
 #include "lumora/display/rgb_row_kernels.h"
 #include "platform/types.h"
@@ -27,6 +28,10 @@ struct CRgbSource {
     g = p[1];
     r = p[2];
   }
+  uint64_t Lanes(int i) const {
+    const BYTE* p = m_pRow + 3 * i;
+    return ColourLanes(p[0], p[1], p[2]);
+  }
 };
 
 // Four bytes blue, green, red, alpha per pixel; alpha below one half is transparent.
@@ -39,6 +44,10 @@ struct CRgbaSource {
     b = p[0];
     g = p[1];
     r = p[2];
+  }
+  uint64_t Lanes(int i) const {
+    const BYTE* p = m_pRow + 4 * i;
+    return ColourLanes(p[0], p[1], p[2]);
   }
 };
 
@@ -68,11 +77,11 @@ struct CIndexSource {
 };
 
 // The colours of all 256 index values as CIndexSource gives them, built once per pass so that a
-// dithered pixel costs one load: blue, green, red in the low three bytes, kTransparent set for the
-// transparent index.
+// dithered pixel costs one load: blue, green, red as ColourLanes lays them out, kTransparent set
+// for the transparent index.
 struct CIndexColours {
-  static constexpr uint32_t kTransparent = 1u << 31;
-  uint32_t m_colours[256];
+  static constexpr uint64_t kTransparent = uint64_t(1) << 63;
+  uint64_t m_colours[256];
 
   CIndexColours(const BYTE* pTable, int transparentIndex) {
     BYTE all[256];
@@ -81,8 +90,7 @@ struct CIndexColours {
     for (int x = 0; x < 256; ++x) {
       BYTE b, g, r;
       source.Color(x, b, g, r);
-      m_colours[x] = source.IsTransparent(x) ? kTransparent
-                                             : uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16;
+      m_colours[x] = source.IsTransparent(x) ? kTransparent : ColourLanes(b, g, r);
     }
   }
 };
@@ -92,17 +100,19 @@ struct CIndexColours {
 template <bool kTransparency>
 struct CIndexColourSource {
   const BYTE* m_pRow;
-  const uint32_t* m_pColours;
+  const uint64_t* m_pColours;
   static constexpr bool kMayBeTransparent = kTransparency;
   bool IsTransparent(int i) const {
     return (m_pColours[m_pRow[i]] & CIndexColours::kTransparent) != 0;
   }
   void Color(int i, BYTE& b, BYTE& g, BYTE& r) const {
-    const uint32_t colour = m_pColours[m_pRow[i]];
-    b = BYTE(colour);
-    g = BYTE(colour >> 8);
-    r = BYTE(colour >> 16);
+    const uint64_t colour = m_pColours[m_pRow[i]];
+    b = BYTE(colour >> kBlueLane * kLaneBits);
+    g = BYTE(colour >> kGreenLane * kLaneBits);
+    r = BYTE(colour >> kRedLane * kLaneBits);
   }
+  // Only for opaque pixels: a transparent one's word holds kTransparent.
+  uint64_t Lanes(int i) const { return m_pColours[m_pRow[i]]; }
 };
 
 // Direct-colour displays: the colour packed as the writer lays it out, black and the writer's

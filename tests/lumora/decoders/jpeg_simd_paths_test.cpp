@@ -10,6 +10,7 @@
 
 #include "lumora/decoders/jpeg_idct.h"
 #include "lumora/decoders/jpeg_reconstruction.h"
+#include "lumora/decoders/jpeg_simd_avx512.h"
 #include "lumora/framework/simd_level.h"
 
 namespace {
@@ -66,13 +67,59 @@ TEST(JpegSimdPaths, InverseDCTMatchesThePlainLoops) {
   }
 }
 
+// A block of DC alone gives every sample (trunc(DC * q) >> 3) + 128, clamped; swept across each
+// edge the narrowing meets: the clamps at 0 and 255, the 16-bit lanes' saturation (+-8 * 32768)
+// and the 32-bit conversion's ends. Each path writes into a row of a wider buffer, whose other
+// bytes must stay as they were; the DC-only transform must give the same bytes.
+TEST(JpegSimdPaths, InverseDCTOfDcAloneAtEveryNarrowingEdge) {
+  const int kStride = 24;
+  const long long kEdges[] = {-1024, 1024, -262144, 262144, 2147483647LL, -2147483648LL};
+  for (int quant : {1, 3, 65535}) {
+    WORD table[64];
+    std::fill(table, table + 64, 1);
+    table[0] = static_cast<WORD>(quant);
+    float scaled[64];
+    JpegScaleQuantTable(table, scaled);
+    for (long long edge : kEdges) {
+      for (int offset = -20; offset <= 20; ++offset) {
+        const long long product = edge + offset;
+        const int dc =
+            static_cast<int>(std::clamp<long long>(product / quant, INT32_MIN, INT32_MAX));
+        SCOPED_TRACE(testing::Message() << "dc " << dc << " quant " << quant);
+        alignas(16) int plain[64] = {dc};
+        BYTE plainSamples[64];
+        JpegInverseDCTScalar(plain, scaled, plainSamples, 8);
+        alignas(16) int dcOnly[64] = {dc};
+        BYTE dcSamples[64];
+        JpegInverseDCTDcOnly(dcOnly, scaled, dcSamples, 8);
+        ASSERT_EQ(0, std::memcmp(dcSamples, plainSamples, 64));
+        for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+          alignas(16) int wide[64] = {dc};
+          std::vector<BYTE> buffer(8 * kStride, 0xA5);
+          JpegInverseDCTAt(level, wide, scaled, buffer.data() + 8, kStride);
+          for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < kStride; ++c) {
+              const int inside = c - 8;
+              const BYTE expected = inside >= 0 && inside < 8 ? plainSamples[8 * r + inside] : 0xA5;
+              ASSERT_EQ(expected, buffer[kStride * r + c])
+                  << "level " << level << " row " << r << " byte " << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // With a chroma shift of 1 each chroma sample covers two pixels; the chroma rows then hold only
-// the samples the pixels read, so that a read past them shows under the address sanitizer.
+// the samples the pixels read, so that a read past them shows under the address sanitizer. The
+// lengths reach past two steps of the widest path (64 pixels), so every tail length is met after
+// whole steps too.
 TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int shift = 0; shift <= 1; ++shift) {
-    for (int count = 1; count <= 48; ++count) {
+    for (int count = 1; count <= 140; ++count) {
       SCOPED_TRACE(testing::Message() << "shift " << shift << " count " << count);
       const int chroma = (count + shift) >> shift;
       std::vector<BYTE> y(count), cb(chroma), cr(chroma);
@@ -88,7 +135,7 @@ TEST(JpegSimdPaths, ColourConversionMatchesThePlainLoopsAtEveryLength) {
       } else {
         JpegConvertYCbCr<1>(y.data(), cb.data(), cr.data(), plain.data() + 1, count);
       }
-      for (int level = kTWSimdSse2; level <= TWGetSimdLevel(); ++level) {
+      for (int level = kTWSimdSse2; level <= JpegWidestSimdLevel(); ++level) {
         std::vector<BYTE> wide(3 * count + 2, 0xA5);
         JpegConvertYCbCrRowAt(level, y.data(), cb.data(), cr.data(), wide.data() + 1, count, shift);
         ASSERT_EQ(wide, plain) << "level " << level;

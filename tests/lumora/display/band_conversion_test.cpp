@@ -84,7 +84,7 @@ CConverted Collected(const CTWImage& image, ScreenFormat format, int width) {
   const int lineBytes = BitmapRowBytes(format, width);
   result.lastRow.assign(image.m_imageRow, image.m_imageRow + lineBytes);
   if (image.m_pErrors) {
-    result.errors.assign(image.m_pErrors, image.m_pErrors + twdisplay::kChannels * (width + 1));
+    result.errors.assign(image.m_pErrors, image.m_pErrors + twdisplay::kColumnTerms * (width + 1));
   }
   return result;
 }

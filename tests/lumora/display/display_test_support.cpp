@@ -100,6 +100,7 @@ CCanvas::~CCanvas() { m_dc.SelectObject(m_pOld); }
 std::vector<int> ChannelErrors(const CTWImage& image, int channel, int columns) {
   std::vector<int> terms;
   for (int i = 0; i < columns; ++i)
-    terms.push_back(image.m_pErrors[twdisplay::kChannels * i + channel]);
+    terms.push_back(int(image.m_pErrors[twdisplay::kColumnTerms * i + channel]) -
+                    twdisplay::kErrorBias);
   return terms;
 }
