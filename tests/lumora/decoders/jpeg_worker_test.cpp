@@ -90,19 +90,25 @@ std::vector<BYTE> TwoScansWithNewTables() {
   return writer.m_bytes;
 }
 
-// 4:4:4, ten by six MCUs, with coefficients the worker's ring must carry whole: AC values of the
-// largest size, +-32767, beside small ones, and DC predictors that climb past 32767 and then fall
-// past -32768, as only a corrupt file's can.
-std::vector<BYTE> ExtremeCoefficients() {
+// Values at the ends of what a block can carry: AC values of every size up to the largest, 15 bits
+// and a sign, of both signs and at the last zigzag places, and a DC predictor that a long run of
+// the largest differences takes past 16 bits and back, as corrupt data may. Any narrowing or loss
+// of sign on the way to the worker changes the picture.
+std::vector<BYTE> ExtremeValues() {
   CJpegTestWriter writer;
-  writer.Header(8 * kMcusWide, 8 * kMcusHigh, {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}});
-  const int blocksPerComponent = kMcusWide * kMcusHigh;
-  for (int i = 0; i < blocksPerComponent; ++i) {
-    const int dc = i < blocksPerComponent / 3 ? 2047 : -2047;
-    for (int c = 0; c < 3; ++c) {
-      const int sign = (i + c) % 2 ? 1 : -1;
-      writer.Block(dc, {{1 + (i + c) % 7, sign * 32767}, {9, -sign * 32767}, {20, sign * 3}});
+  writer.Header(16 * kMcusWide, 16 * kMcusHigh, k420);
+  const int extremes[] = {32767, -32767, 16384, -16384, 255, -256, 1, -1};
+  for (int i = 0; i < 6 * kMcusWide * kMcusHigh; ++i) {
+    std::vector<std::pair<int, int>> detail;
+    for (int j = 0; j < 4; ++j) {
+      const int place = (i * 5 + j * 17) % 63 + 1;
+      if (detail.empty() || place > detail.back().first) {
+        detail.push_back({place, extremes[(i + j) % 8]});
+      }
     }
+    if (i % 7 == 0) detail = {{62, -32767}, {63, 32767}};
+    // +2047 for 180 blocks, then -2047: the predictor passes 2^18.
+    writer.Block(i < 180 ? 2047 : -2047, detail);
   }
   writer.Flush().Marker(0xD9);
   return writer.m_bytes;
@@ -145,8 +151,8 @@ TEST(JpegWorker, EveryFeedGivesTheInlineTrace) {
     ExpectTheInlineTraceInEveryFeed(TwoScansWithNewTables());
   }
   {
-    SCOPED_TRACE("coefficients at the ends of their range");
-    ExpectTheInlineTraceInEveryFeed(ExtremeCoefficients());
+    SCOPED_TRACE("extreme values");
+    ExpectTheInlineTraceInEveryFeed(ExtremeValues());
   }
   const std::vector<std::string> fixtures = SequentialFixtures();
   ASSERT_FALSE(fixtures.empty());
