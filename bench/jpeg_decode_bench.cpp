@@ -2,10 +2,10 @@
 // default ten progressive scans (2): CTWJPEG beside libjpeg-turbo's jpeg_read_scanlines to BGR
 // with default settings, on the same file in the same run. The files are made in memory with
 // libjpeg-turbo from a synthetic picture (bench/support). CTWJPEG shows a progressive file's whole
-// picture after each scan, libjpeg-turbo only once at the end. Wall time on both sides: CTWJPEG
-// builds the bands of a sequential frame on a worker thread, so the caller's CPU time would
-// flatter it; BM_LumoraJpegInline is the same decode on the caller's thread alone (as
-// TARNWICK_JPEG_THREADS=1 gives it). Run pinned to two cores (taskset -c A,B).
+// picture after each scan, libjpeg-turbo only once at the end. Wall time on both sides:
+// BM_LumoraJpegWorker builds the bands of a sequential frame on a worker thread (as
+// TARNWICK_JPEG_THREADS=2 gives it), whose time the caller's CPU time would leave out. Run pinned
+// to two cores (taskset -c A,B).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -50,9 +50,9 @@ void DecodeWithLumora(benchmark::State& state, int workerMode) {
                          benchmark::Counter::kIsRate);
 }
 
-void BM_LumoraJpeg(benchmark::State& state) { DecodeWithLumora(state, CTWJPEG::kWorkerAuto); }
-void BM_LumoraJpegInline(benchmark::State& state) {
-  DecodeWithLumora(state, CTWJPEG::kWorkerNever);
+void BM_LumoraJpeg(benchmark::State& state) { DecodeWithLumora(state, CTWJPEG::kWorkerNever); }
+void BM_LumoraJpegWorker(benchmark::State& state) {
+  DecodeWithLumora(state, CTWJPEG::kWorkerAlways);
 }
 
 void BM_LibjpegTurbo(benchmark::State& state) {
@@ -77,7 +77,7 @@ BENCHMARK(BM_LumoraJpeg)
     ->Arg(kProgressive420)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_LumoraJpegInline)->Arg(k420)->Arg(k444)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LumoraJpegWorker)->Arg(k420)->Arg(k444)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibjpegTurbo)
     ->Arg(k420)
     ->Arg(k444)

@@ -14,13 +14,14 @@ int BigEndian16(const BYTE* p) { return (p[0] << 8) | p[1]; }
 // What a parse step answers besides a decoder status: the parser goes on with its new state.
 constexpr int kGoOn = 0;
 
-// TARNWICK_JPEG_THREADS=1 keeps every decode on the caller's thread; 2 gives every sequential
-// frame a worker, however small.
+// Every decode runs on the caller's thread unless TARNWICK_JPEG_THREADS=2 gives every sequential
+// frame a worker. With the vector kernels the reconstruction is a small part of a frame, and the
+// worker measured no faster than one thread (slower, where the two processors share a core),
+// for twice the processor time and the ring's memory.
 int WorkerModeFromEnvironment() {
   const char* value = std::getenv("TARNWICK_JPEG_THREADS");
-  if (value && std::strcmp(value, "1") == 0) return CTWJPEG::kWorkerNever;
   if (value && std::strcmp(value, "2") == 0) return CTWJPEG::kWorkerAlways;
-  return CTWJPEG::kWorkerAuto;
+  return CTWJPEG::kWorkerNever;
 }
 
 }  // namespace

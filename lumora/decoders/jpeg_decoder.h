@@ -74,17 +74,14 @@ class LUMORA_API CTWJPEG : public CTWStagedDecoder {
 
   CTWJpegEntropyDecoder m_entropy;
 
-  // Reconstruction: the band builder turns blocks into bands, on the worker thread of m_pipeline
-  // while one runs (sequential frames big enough to gain from it), otherwise inline. The band is
-  // m_pRows; the worker fills it with a row only after the row before has been reported, so it
-  // never writes the band a callback is reading.
+  // Reconstruction: the band builder turns blocks into bands, inline, or on the worker thread of
+  // m_pipeline while one runs. The band is m_pRows; the worker fills it with a row only after the
+  // row before has been reported, so it never writes the band a callback is reading.
   enum WorkerMode {
-    kWorkerAuto = 0,    // a worker for sequential frames of at least kWorkerBlocks blocks
-    kWorkerNever = 1,   // TARNWICK_JPEG_THREADS=1: everything on the caller's thread
-    kWorkerAlways = 2,  // TARNWICK_JPEG_THREADS=2: a worker for every sequential frame, for tests
+    kWorkerNever = 1,   // the default: everything on the caller's thread
+    kWorkerAlways = 2,  // TARNWICK_JPEG_THREADS=2: a worker for every sequential frame
   };
-  enum { kWorkerBlocks = 4096 };
-  int m_nWorkerMode = kWorkerAuto;  // from the environment at construction
+  int m_nWorkerMode = kWorkerNever;  // from the environment at construction
   CTWJpegBandBuilder m_builder;
   CTWJpegPipeline m_pipeline;
   BYTE* m_pBand = nullptr;

@@ -55,13 +55,8 @@ void CTWJPEG::FreeBands() {
   m_pBand = nullptr;
 }
 
-// A worker pays for itself on frames of a few thousand blocks; progressive frames are rebuilt
-// whole after each scan, inline.
-bool CTWJPEG::WantWorker() const {
-  if (m_bProgressive || m_nWorkerMode == kWorkerNever) return false;
-  if (m_nWorkerMode == kWorkerAlways) return true;
-  return static_cast<int64_t>(m_nTotalMcus) * m_nBlocksPerMcu >= kWorkerBlocks;
-}
+// Progressive frames are rebuilt whole after each scan, inline.
+bool CTWJPEG::WantWorker() const { return !m_bProgressive && m_nWorkerMode == kWorkerAlways; }
 
 // Without a thread the frame is decoded inline.
 void CTWJPEG::StartWorker() {
