@@ -79,23 +79,34 @@ struct CDitherTables {
 };
 constexpr size_t kTripledCells = 4096;
 
-// Cell `key` of `tables`: the palette index it holds and that entry's colour, in every layout.
-inline void SetDitherCell(CDitherTables& tables, int key, BYTE index, const PALETTEENTRY& entry) {
+// Cell `key` of `tables`: the palette index it holds and that entry's colour, in the layout of the
+// per-channel loop (m_cells), of the packed one (m_packedCells), or in both.
+inline void SetPlainDitherCell(CDitherTables& tables, int key, BYTE index,
+                               const PALETTEENTRY& entry) {
   const size_t k = size_t(key);
   tables.m_cells[kIndexCells + k] = index;
   tables.m_cells[kBlueCells + k] = entry.peBlue;
   tables.m_cells[kGreenCells + k] = entry.peGreen;
   tables.m_cells[kRedCells + k] = entry.peRed;
+}
+inline void SetPackedDitherCell(CDitherTables& tables, int key, BYTE index,
+                                const PALETTEENTRY& entry) {
+  const size_t k = size_t(key);
   tables.m_packedCells[k] = PackCell(index, entry.peBlue, entry.peGreen, entry.peRed);
   tables.m_packedCells[kTripledCells + k] =
       3 * ColourLanes(entry.peBlue, entry.peGreen, entry.peRed);
+}
+inline void SetDitherCell(CDitherTables& tables, int key, BYTE index, const PALETTEENTRY& entry) {
+  SetPlainDitherCell(tables, key, index, entry);
+  SetPackedDitherCell(tables, key, index, entry);
 }
 // The farthest a cell's address plus a table's constant reaches: the last red cell.
 static_assert(0xF00 + 0xF0 + 0xF + kRedCells < sizeof(CDitherTables::m_cells));
 // The library's tables; the keys are fixed (made before the first dithered row), the cells
 // follow the system palette.
 extern CDitherTables g_ditherTables;
-// Rebuilds g_ditherTables' cells from the lookup table and the system palette entries it names.
+// Rebuilds g_ditherTables' cells from the lookup table and the system palette entries it names, in
+// the layout of the loop the process dithers with (the other's pages are never made).
 void MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries);
 
 // Per error e (-255 .. 255, at e + 255): 3 * e / 8 in the low half and e / 4 in the high half,

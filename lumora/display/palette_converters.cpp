@@ -16,12 +16,6 @@ using namespace twdisplay;
 // the loader has no pointers in it to relocate. The keys are made before the first dithered row.
 CDitherTables twdisplay::g_ditherTables;
 
-void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
-  for (int key = 0; key < 4096; ++key) {
-    SetDitherCell(g_ditherTables, key, pITable[key], pEntries[pITable[key]]);
-  }
-}
-
 namespace {
 
 BYTE BlackIndex() { return CTWImage::s_greyIndex[0]; }
@@ -41,6 +35,22 @@ bool Packed() {
       TWGetSimdLevel() != kTWSimdScalar && std::endian::native == std::endian::little;
   return s_packed;
 }
+
+}  // namespace
+
+void twdisplay::MergeDitherCells(const BYTE* pITable, const PALETTEENTRY* pEntries) {
+  const bool packed = Packed();
+  for (int key = 0; key < 4096; ++key) {
+    const BYTE index = pITable[key];
+    if (packed) {
+      SetPackedDitherCell(g_ditherTables, key, index, pEntries[index]);
+    } else {
+      SetPlainDitherCell(g_ditherTables, key, index, pEntries[index]);
+    }
+  }
+}
+
+namespace {
 
 const CDitherTables* Tables() {
   static const bool s_keysMade = [] {
