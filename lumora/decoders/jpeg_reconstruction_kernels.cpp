@@ -17,17 +17,7 @@
 
 namespace {
 
-int DetectWidestLevel() {
-  const int level = TWGetSimdLevel();
-#if defined(__x86_64__)
-  if (level >= kTWSimdAvx2 && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512vbmi")) {
-    return kJpegSimdAvx512;
-  }
-#endif
-  return level;
-}
+int DetectWidestLevel() { return TWHasAvx512Vbmi() ? kJpegSimdAvx512 : TWGetSimdLevel(); }
 
 const int s_simdLevel = JpegWidestSimdLevel();
 

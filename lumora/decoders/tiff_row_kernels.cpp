@@ -7,15 +7,11 @@
 
 namespace {
 
+// Byte permutes across a 32-byte vector need AVX-512 VBMI and its 256-bit forms (VL); the masked
+// byte loads and stores of a row's end, BW.
 int DetectKernel() {
-  int level = TWGetSimdLevel();
-  // Byte permutes across a 32-byte vector need AVX-512 VBMI and its 256-bit forms (VL); the
-  // masked byte loads and stores of a row's end, BW.
-  if (level >= kTWSimdAvx2 && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw")) {
-    return kTiffSwapVbmi;
-  }
-  if (level >= kTWSimdSse2 && __builtin_cpu_supports("ssse3")) return kTiffSwapSsse3;
+  if (TWHasAvx512Vbmi()) return kTiffSwapVbmi;
+  if (TWHasSsse3()) return kTiffSwapSsse3;
   return kTiffSwapPlain;
 }
 

@@ -12,12 +12,7 @@ namespace twdisplay {
 #ifdef TW_HAVE_SSSE3_KERNELS
 namespace {
 
-// Both also answer false when the plain loops are forced.
-bool HaveSsse3() {
-  static const bool s_have = TWGetSimdLevel() >= kTWSimdSse2 && __builtin_cpu_supports("ssse3");
-  return s_have;
-}
-
+// Also false when the plain loops are forced.
 bool HaveAvx2() {
   static const bool s_have = TWGetSimdLevel() >= kTWSimdAvx2;
   return s_have;
@@ -149,13 +144,13 @@ __attribute__((target("avx2"))) int Run16Avx2(const BYTE* pSource, BYTE* pImage,
 // The narrower kernel finishes what the wider one leaves, so both paths are exercised by any row
 // longer than a few pixels.
 int ConvertRgbRunTo32(const BYTE* pSource, BYTE* pImage, int count) {
-  if (!HaveSsse3()) return 0;
+  if (!TWHasSsse3()) return 0;
   const int done = HaveAvx2() ? Run32Avx2(pSource, pImage, count) : 0;
   return done + Run32(pSource + 3 * done, pImage + 4 * done, count - done);
 }
 
 int ConvertRgbRunTo16(const BYTE* pSource, BYTE* pImage, int count, bool rgb565) {
-  if (!HaveSsse3()) return 0;
+  if (!TWHasSsse3()) return 0;
   const int done = !HaveAvx2() ? 0
                    : rgb565    ? Run16Avx2<true>(pSource, pImage, count)
                                : Run16Avx2<false>(pSource, pImage, count);

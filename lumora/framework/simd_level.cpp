@@ -30,3 +30,24 @@ int TWGetSimdLevel() {
   static const int s_level = DetectLevel();
   return s_level;
 }
+
+bool TWHasSsse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool s_have = TWGetSimdLevel() >= kTWSimdSse2 && __builtin_cpu_supports("ssse3");
+  return s_have;
+#else
+  return false;
+#endif
+}
+
+bool TWHasAvx512Vbmi() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool s_have = TWGetSimdLevel() >= kTWSimdAvx2 && __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("avx512vbmi");
+  return s_have;
+#else
+  return false;
+#endif
+}

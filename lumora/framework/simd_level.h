@@ -8,3 +8,9 @@ enum TWSimdLevel { kTWSimdScalar = 0, kTWSimdSse2 = 1, kTWSimdAvx2 = 2 };
 
 // Chosen once per process, at the first call.
 int TWGetSimdLevel();
+
+// Extensions a kernel may use besides its level, asked once; both false when the plain loops are
+// forced. SSSE3: byte shuffles. AVX-512 F, BW, VL and VBMI (only beside AVX2): byte permutes
+// across a vector and masked byte loads and stores.
+bool TWHasSsse3();
+bool TWHasAvx512Vbmi();
